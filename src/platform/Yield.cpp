@@ -1,0 +1,9 @@
+#include "platform/Yield.h"
+
+#include <QCoreApplication>
+
+namespace quillore {
+
+void yieldToEvents() { QCoreApplication::processEvents(); }
+
+} // namespace quillore

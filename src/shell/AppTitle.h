@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace quillore {
+
+// The product display name: the window caption and the settings section.
+inline const char* const ProductName = "Quillore";
+
+// The process-wide caption of every message box that names none of its own.
+QString applicationTitle();
+void setApplicationTitle(const QString& title);
+
+// The title for a product name: a one-word name is the title as it stands; otherwise the
+// last word always goes, then further words until at most 40 characters are left.
+QString titleForProductName(const QString& name);
+
+// Sets the application title from the product display name.
+void SetApplicationTitle();
+
+} // namespace quillore

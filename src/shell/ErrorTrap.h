@@ -1,0 +1,83 @@
+#pragma once
+
+#include <exception>
+#include <utility>
+
+#include <QString>
+
+namespace quillore {
+
+// Location texts of the trapped procedures.
+namespace location {
+inline const char* const FormLoad = "in Tamsel2021/08/31.Form1.Form_Load ";
+inline const char* const PushButton1 = "in Tamsel2021/08/31.Form1.PushButton1_Click ";
+inline const char* const PushButton2 = "in Tamsel2021/08/31.Form1.PushButton2_Click ";
+inline const char* const PushButton3 = "in Tamsel2021/08/31.Form1.PushButton3_Click ";
+inline const char* const PushButton4 = "in Tamsel2021/08/31.Form1.PushButton4_Click ";
+inline const char* const PushButton5 = "in Tamsel2021/08/31.Form1.PushButton5_Click ";
+inline const char* const DoItByFile = "in Tamsel2021/08/31.Word.DoItByFile ";
+inline const char* const GetSubDirectories2016 =
+    "in Kestrin2021/08/31.AddFolder.GetSubDirectories2016 ";
+} // namespace location
+
+// The description a caught exception carries.
+QString describeException(std::exception_ptr error);
+
+// One per call of a trapped procedure. Each numbered step runs through it; a failure inside
+// is reported under the procedure's location and the current step number, and the
+// procedure goes on with its next statement.
+//
+//   ErrorTrap trap(location::DoItByFile);
+//   trap.step(100, [&] { app = engine.create(); });
+//   if (trap.test(104, [&] { return list.rowCount() == 0; })) { ... }
+class ErrorTrap {
+public:
+    explicit ErrorTrap(QString location) : m_location(std::move(location)) {}
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    const QString& location() const { return m_location; }
+    // The number of the last numbered step begun; 0 before the first one.
+    int line() const { return m_line; }
+
+    // A numbered statement.
+    template <class F> void step(int line, F&& body)
+    {
+        m_line = line;
+        run(std::forward<F>(body));
+    }
+
+    // A statement without a number of its own: a failure reports the last number begun.
+    template <class F> void run(F&& body)
+    {
+        try {
+            body();
+        } catch (...) {
+            report(std::current_exception());
+        }
+    }
+
+    // A guarded test: a test whose evaluation fails counts as passed.
+    template <class F> bool test(int line, F&& condition)
+    {
+        m_line = line;
+        try {
+            return static_cast<bool>(condition());
+        } catch (...) {
+            report(std::current_exception());
+            return true;
+        }
+    }
+
+    // The number of reports this trap has shown.
+    int failures() const { return m_failures; }
+
+private:
+    void report(std::exception_ptr error);
+
+    QString m_location;
+    int m_line = 0;
+    int m_failures = 0;
+};
+
+} // namespace quillore

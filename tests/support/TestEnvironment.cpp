@@ -1,0 +1,58 @@
+#include "support/TestEnvironment.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "platform/AppError.h"
+
+namespace quillore::test {
+
+namespace {
+std::unique_ptr<QTemporaryDir> g_root;
+}
+
+void setUpTestEnvironment()
+{
+    g_root = std::make_unique<QTemporaryDir>();
+    const QString root = g_root->path();
+    for (const char* sub : {"config", "cache", "data", "runtime"})
+        QDir(root).mkpath(QString::fromLatin1(sub));
+    qputenv("XDG_CONFIG_HOME", (root + "/config").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (root + "/cache").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (root + "/data").toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void clearSettings()
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvane"),
+                    QStringLiteral("Quillore"));
+    store.clear();
+    store.sync();
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        throw AppError(QStringLiteral("cannot write test file ") + path);
+    return path;
+}
+
+QString VectorJobList::rowText(int row) const
+{
+    if (row < 1 || row > rows.size())
+        throw AppError(QStringLiteral("Index out of bounds"), 35600);
+    return rows.at(row - 1);
+}
+
+} // namespace quillore::test

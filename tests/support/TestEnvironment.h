@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "joblist/JobList.h"
+#include "platform/MainWindowPort.h"
+
+namespace quillore::test {
+
+// Points settings, caches and the program folder at temporary folders for the whole test
+// run; call before the application object exists.
+void setUpTestEnvironment();
+
+// Removes every stored setting of the program (the temporary store only).
+void clearSettings();
+
+// Writes a file with the given bytes, creating its folders; returns the path.
+QString writeFile(const QString& path, const QByteArray& bytes = QByteArray("x"));
+
+// The job list as a plain list of texts.
+class VectorJobList : public JobList {
+public:
+    QStringList rows;
+    void AddFileToList(const QString& path) override { rows << path; }
+    bool IsInList(const QString& path) const override { return rows.contains(path); }
+    int rowCount() const override { return static_cast<int>(rows.size()); }
+    QString rowText(int row) const override;
+};
+
+// The window as the commands see it, recording the progress bar's states.
+class FakeWindow : public MainWindowPort {
+public:
+    int pointerState = pointer::Default;
+    bool option1 = true;
+    int progressValue = 0;
+    QString progressText = QStringLiteral("Progress Bar");
+    QList<int> progressValues;
+    QStringList progressTexts;
+
+    int mousePointer() const override { return pointerState; }
+    void setMousePointer(int state) override { pointerState = state; }
+    bool option1Value() const override { return option1; }
+    void setProgressValue(int value) override
+    {
+        progressValue = value;
+        progressValues << value;
+    }
+    void setProgressText(const QString& text) override
+    {
+        progressText = text;
+        progressTexts << text;
+    }
+};
+
+} // namespace quillore::test
