@@ -166,12 +166,6 @@ def _arc_steps(r):
     return max(8, int(r * 2.5))
 
 
-def circle(cx, cy, r):
-    n = _arc_steps(r) * 2
-    return [(cx + r * math.cos(2 * math.pi * i / n),
-             cy + r * math.sin(2 * math.pi * i / n)) for i in range(n)]
-
-
 def capsule(p0, p1, r):
     """A segment with round ends: a line of width 2r."""
     (x0, y0), (x1, y1) = p0, p1
