@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quillore {
+
+// Appends to the folder list every folder beneath its entries that may be searched, level by
+// level (the seed entries first, then every folder one level down, then two, ...). Entries
+// end with the native separator; the caller seeds the list the same way. A folder whose
+// subfolders cannot be listed (permission denied, path not found) loses its first entry in
+// the list. Each directory is entered and listed at most once per call, so a link back to a
+// parent cannot make the tree endless.
+void GetSubDirectories2016(QStringList& folders, bool recursive);
+
+// True when a folder name must not be entered: a character whose Windows-1252 code is below
+// 32, from 127 to 159, a "?" or a character Windows-1252 cannot carry.
+bool HasInvalidChars(const QString& name);
+
+// The names (no folder part) of the folder's files that match the pattern, in name order:
+// normal, hidden and system files, never folders, each confirmed by FileExists. Empty when
+// none matches. The folder may end with the separator or not.
+QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
+
+// The Windows wildcard rules: "*" any run of characters, "?" exactly one, letters without
+// regard to case, and a pattern ending in ".*" also matches the name without an extension
+// (so "*.*" matches every name).
+bool matchesWildcard(const QString& name, const QString& pattern);
+
+} // namespace quillore

@@ -1,0 +1,89 @@
+#include "discovery/AddFolderCommand.h"
+
+#include <QDir>
+
+#include "discovery/AddFolder.h"
+#include "discovery/FileSystemSource.h"
+#include "joblist/PathHelpers.h"
+#include "platform/FileAttributes.h"
+#include "platform/Prompts.h"
+#include "shell/AppTitle.h"
+#include "shell/ErrorTrap.h"
+#include "shell/Settings.h"
+
+namespace quillore {
+
+namespace {
+
+const QString ExtensionPrompt =
+    QStringLiteral("Enter file extension to load:\r\r"
+                   "(* for all files, txt for all txt files, doc for all doc files, etc.)");
+const QString FolderTitle = QStringLiteral("Please select folder:");
+
+// Office keeps its lock files beside the document, named "~$" and the document's name.
+bool isOfficeLockName(const QString& name) { return name.startsWith(QLatin1Char('~')); }
+
+// Hidden + archive, exactly: the state of lock and temporary files left by office programs.
+constexpr int HiddenArchive = attr::Hidden | attr::Archive;
+
+} // namespace
+
+void addFolderCommand(JobList& list, MainWindowPort& window)
+{
+    ErrorTrap trap(QString::fromLatin1(location::PushButton4));
+    const QString separator(QDir::separator());
+    QString answer;
+    QString chosen;
+    QString lastFolder;
+
+    trap.step(100, [&] {
+        answer = prompts().inputBox(ExtensionPrompt, applicationTitle(),
+                                    GetSetting(QString::fromLatin1(settingkey::Extension),
+                                               QStringLiteral("doc")));
+        if (!answer.isEmpty())
+            SaveSetting(QString::fromLatin1(settingkey::Extension), answer);
+    });
+    if (trap.test(102, [&] { return answer.isEmpty(); }))
+        return;
+
+    trap.step(104, [&] {
+        lastFolder = GetSetting(QString::fromLatin1(settingkey::LastFolder));
+        chosen = prompts().browseForFolder(FolderTitle, lastFolder);
+    });
+    if (trap.test(106, [&] { return chosen.isEmpty(); }))
+        return;
+    trap.step(333, [&] { lastFolder = chosen; });
+    trap.step(334, [&] { SaveSetting(QString::fromLatin1(settingkey::LastFolder), lastFolder); });
+
+    // The hourglass is what the list's removal commands look at: they wait for the scan.
+    trap.step(112, [&] { window.setMousePointer(pointer::Hourglass); });
+    QStringList folders;
+    trap.step(114, [&] { folders = QStringList{chosen + separator}; });
+    trap.step(116, [&] { GetSubDirectories2016(folders, true); });
+
+    const QString pattern = QStringLiteral("*.") + answer;
+    for (const QString& entry : folders) { // 118
+        QString folder;
+        QStringList names;
+        trap.step(120, [&] {
+            folder = entry;
+            folder.chop(1);
+        });
+        trap.step(122, [&] { names = GetFilesInFolder(folder, pattern); });
+        for (const QString& name : names) { // 124
+            if (trap.test(126, [&] { return isOfficeLockName(name); }))
+                continue;
+            QString path;
+            trap.step(128, [&] { path = folder + separator + name; });
+            if (trap.test(132, [&] {
+                    return FileExists(path) &&
+                           fileSystemSource().attributes(path) != HiddenArchive;
+                }))
+                trap.step(132, [&] { list.AddFileToList(NormalizePath(path)); });
+        } // 134
+    }
+
+    trap.step(136, [&] { window.setMousePointer(pointer::Default); });
+}
+
+} // namespace quillore

@@ -1,0 +1,124 @@
+#include "discovery/SampleFiles.h"
+
+#include <QDir>
+
+#include "discovery/AddFolder.h"
+#include "platform/AppError.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Prompts.h"
+#include "platform/Windows1252.h"
+#include "platform/Yield.h"
+#include "shell/AppTitle.h"
+#include "shell/ErrorTrap.h"
+#include "shell/Settings.h"
+
+namespace quillore {
+
+namespace {
+
+const QString OpenFolderQuestion = QStringLiteral(
+    "Would you like this software to open the folder where these sample files are stored (so "
+    "that you can view them before working with them)?");
+const QChar Bar = QLatin1Char('|');
+// The record's lengths were always counted in a signed 16-bit number.
+constexpr qsizetype MaxScrambledLength = 32767;
+
+QString samplesFolder() { return programFolder() + QDir::separator() + QStringLiteral("Samples"); }
+
+QByteArray keyBytes(const QString& key, qsizetype textLength)
+{
+    const QByteArray bytes = key.toUtf8();
+    if (bytes.size() > MaxScrambledLength)
+        throw AppError(QStringLiteral("Overflow"), errnum::Overflow);
+    if (bytes.isEmpty() && textLength > 0)
+        throw AppError(QStringLiteral("Invalid procedure call or argument"),
+                       errnum::InvalidArgument);
+    return bytes;
+}
+
+// Both directions walk the text one byte at a time and let the window breathe at every
+// byte: a long record must not freeze it.
+template <class Shift> QByteArray shiftBytes(const QByteArray& in, const QByteArray& key, Shift f)
+{
+    QByteArray out;
+    out.reserve(in.size());
+    qsizetype k = 0;
+    for (const char c : in) {
+        yieldToEvents();
+        const int code = static_cast<unsigned char>(c);
+        const int keyCode = static_cast<unsigned char>(key[k]);
+        k = (k + 1) % key.size();
+        out.append(static_cast<char>(f(code, keyCode)));
+    }
+    return out;
+}
+
+} // namespace
+
+QString ScrambleText(const QString& text, const QString& key)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > MaxScrambledLength)
+        throw AppError(QStringLiteral("Overflow"), errnum::Overflow);
+    const QByteArray k = keyBytes(key, bytes.size());
+    const QByteArray shifted = shiftBytes(bytes, k, [](int c, int kc) {
+        const int v = c + kc;
+        return v > 255 ? v - 255 : v;
+    });
+    QString out;
+    out.reserve(shifted.size());
+    for (const char b : shifted)
+        out += windows1252Char(static_cast<unsigned char>(b));
+    return out;
+}
+
+QString UnscrambleText(const QString& text, const QString& key)
+{
+    if (text.size() > MaxScrambledLength)
+        throw AppError(QStringLiteral("Overflow"), errnum::Overflow);
+    const QByteArray k = keyBytes(key, text.size());
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar ch : text) {
+        const int code = windows1252Code(ch);
+        bytes.append(static_cast<char>(code < 0 ? '?' : code));
+    }
+    const QByteArray shifted = shiftBytes(bytes, k, [](int c, int kc) {
+        const int v = c - kc;
+        return v < 1 ? v + 255 : v;
+    });
+    return QString::fromUtf8(shifted);
+}
+
+void RecordSampleList()
+{
+    const QString folder = samplesFolder();
+    const QStringList names = GetFilesInFolder(folder, QStringLiteral("*.*"));
+    QStringList paths;
+    for (const QString& name : names)
+        paths << folder + QDir::separator() + name;
+    SaveSetting(QString::fromLatin1(settingkey::Snapshot),
+                ScrambleText(paths.join(Bar), QString::fromLatin1(SampleListKey)));
+}
+
+void LoadSampleFiles(JobList& list)
+{
+    const QString text = UnscrambleText(GetSetting(QString::fromLatin1(settingkey::Snapshot)),
+                                        QString::fromLatin1(SampleListKey));
+    const QStringList pieces = text.isEmpty() ? QStringList() : text.split(Bar);
+    for (const QString& path : pieces) {
+        if (PathExists(path) && !list.IsInList(path))
+            list.AddFileToList(path);
+    }
+    if (prompts().messageBox(OpenFolderQuestion, msgbox::YesNo, applicationTitle()) ==
+        msgbox::IdYes)
+        prompts().openFolder(samplesFolder());
+}
+
+void loadSamplesCommand(JobList& list)
+{
+    ErrorTrap trap(QString::fromLatin1(location::PushButton5));
+    trap.step(100, [&] { LoadSampleFiles(list); });
+}
+
+} // namespace quillore

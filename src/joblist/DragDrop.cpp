@@ -1,0 +1,67 @@
+#include "joblist/DragDrop.h"
+
+#include <QDir>
+
+#include "discovery/AddFolder.h"
+#include "discovery/FileSystemSource.h"
+#include "joblist/PathHelpers.h"
+#include "platform/FileAttributes.h"
+
+namespace quillore {
+
+namespace {
+
+constexpr int HiddenArchive = attr::Hidden | attr::Archive;
+
+void addDroppedFolder(JobList& list, const QString& dropped)
+{
+    const QString separator(QDir::separator());
+    QStringList folders{dropped + separator};
+    GetSubDirectories2016(folders, true);
+    for (const QString& entry : folders) {
+        QString folder = entry;
+        folder.chop(1);
+        const QStringList names = GetFilesInFolder(folder, QStringLiteral("*.*"));
+        for (const QString& name : names) {
+            if (name.startsWith(QLatin1Char('~')))
+                continue;
+            const QString path = folder + separator + name;
+            if (!FileExists(path))
+                continue;
+            int value = 0;
+            try {
+                value = fileSystemSource().attributes(path);
+            } catch (...) {
+                continue; // gone between the two looks
+            }
+            if (value == HiddenArchive)
+                continue;
+            list.AddFileToList(NormalizePath(path));
+        }
+    }
+}
+
+} // namespace
+
+void addDroppedPaths(JobList& list, const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        // A drop is an event handler: a failure must not escape into the event loop, and
+        // the drop reports none of its own, so the item is given up quietly.
+        try {
+            int value = 0;
+            try {
+                value = fileSystemSource().attributes(path);
+            } catch (...) {
+                continue; // moved or deleted since the drag began
+            }
+            if (value & attr::Directory)
+                addDroppedFolder(list, path);
+            else
+                list.AddFileToList(path);
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace quillore
