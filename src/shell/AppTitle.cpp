@@ -6,6 +6,8 @@ namespace {
 QString g_title = QString::fromLatin1(ProductName);
 }
 
+QString homePageAddress() { return QStringLiteral(QUILLORE_HOME_PAGE); }
+
 QString applicationTitle() { return g_title; }
 
 void setApplicationTitle(const QString& title) { g_title = title; }

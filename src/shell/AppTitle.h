@@ -15,6 +15,9 @@ void setApplicationTitle(const QString& title);
 // last word always goes, then further words until at most 40 characters are left.
 QString titleForProductName(const QString& name);
 
+// The maker's home page (a build setting; empty when the build names none).
+QString homePageAddress();
+
 // Sets the application title from the product display name.
 void SetApplicationTitle();
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/QtPrinters.h"
+
 #include "platform/Prompts.h"
 
 namespace quillore::test {

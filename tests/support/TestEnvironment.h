@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "support/QtPrinters.h"
+
 #include "joblist/JobList.h"
 #include "platform/MainWindowPort.h"
 
