@@ -19,6 +19,9 @@
 #include <QRandomGenerator>
 #include <QScreen>
 
+#include "discovery/AddFolderCommand.h"
+#include "discovery/SampleFiles.h"
+#include "joblist/DragDrop.h"
 #include "joblist/ListView1.h"
 #include "platform/AppError.h"
 #include "platform/ProgramFolder.h"
@@ -28,7 +31,10 @@
 #include "shell/Settings.h"
 
 // The icons are compiled into this static library; the linker keeps them only when asked.
-static void initQuilloreResources() { Q_INIT_RESOURCE(quillore); }
+static void initQuilloreResources()
+{
+    Q_INIT_RESOURCE(quillore);
+}
 
 namespace quillore {
 
@@ -144,16 +150,19 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     ProgressBar1->setAttribute(Qt::WA_NoMousePropagation);
     setProgressText(QStringLiteral("Progress Bar"));
 
-    PushButton3 = makeButton("PushButton3", QStringLiteral("Clear List"),
-                             twips(120, 3260, 3840, 405));
+    PushButton3 =
+        makeButton("PushButton3", QStringLiteral("Clear List"), twips(120, 3260, 3840, 405));
     PushButton5 = makeButton("PushButton5", QStringLiteral("Load Sample/Example Files"),
                              twips(4080, 3260, 3840, 405));
 
-    QWidget* tabOrder[] = {ListView1_, PushButton1, PushButton4, Option1, Option2,
-                           PushButton2, ProgressBar1, Frame1, PushButton3, PushButton5};
+    QWidget* tabOrder[] = {ListView1_,  PushButton1,  PushButton4, Option1,     Option2,
+                           PushButton2, ProgressBar1, Frame1,      PushButton3, PushButton5};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
     ListView1_->setFocus();
+
+    ListView1_->setDropHandler(
+        [this](const QStringList& paths) { addDroppedPaths(*ListView1_, paths); });
 
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
@@ -180,7 +189,13 @@ void Form1::Form_Load()
     if (trap.test(104, [&] { return PathExists(handPath); }))
         trap.step(106, [&] { loadHandPointer(handPath); });
     trap.step(108, [&] { RandomHomePageVisit(); });
-    // The sample list is recorded here (lines 108 and 124) once the sample files exist.
+    // A first start records the sample files; an empty record is tried once more.
+    if (trap.test(108,
+                  [] { return GetSetting(QString::fromLatin1(settingkey::Snapshot)).isEmpty(); }))
+        trap.run([] { RecordSampleList(); });
+    if (trap.test(124,
+                  [] { return GetSetting(QString::fromLatin1(settingkey::Snapshot)).isEmpty(); }))
+        trap.run([] { RecordSampleList(); });
     trap.step(126, [&] { setWindowTitle(QString::fromLatin1(ProductName)); });
     trap.run([&] { setWindowIcon(QIcon(QStringLiteral(":/icons/quillore.png"))); });
     trap.run([&] { SetApplicationTitle(); });
@@ -252,9 +267,15 @@ void Form1::setMousePointer(int state)
         setCursor(Qt::ArrowCursor);
 }
 
-bool Form1::option1Value() const { return Option1->isChecked(); }
+bool Form1::option1Value() const
+{
+    return Option1->isChecked();
+}
 
-void Form1::setProgressValue(int value) { ProgressBar1->setValue(value); }
+void Form1::setProgressValue(int value)
+{
+    ProgressBar1->setValue(value);
+}
 
 void Form1::setProgressText(const QString& text)
 {
@@ -272,9 +293,15 @@ void Form1::PushButton3_Click()
     trap.step(100, [&] { ListView1_->clearRows(); });
 }
 
-void Form1::PushButton4_Click() {}
+void Form1::PushButton4_Click()
+{
+    addFolderCommand(*ListView1_, *this);
+}
 
-void Form1::PushButton5_Click() {}
+void Form1::PushButton5_Click()
+{
+    loadSamplesCommand(*ListView1_);
+}
 
 // --- pointer feedback --------------------------------------------------------------------
 
@@ -290,7 +317,10 @@ void Form1::Form_MouseMove()
         setMousePointer(pointer::Default);
 }
 
-void Form1::Frame1_MouseMove() { Form_MouseMove(); }
+void Form1::Frame1_MouseMove()
+{
+    Form_MouseMove();
+}
 
 void Form1::mouseMoveEvent(QMouseEvent* event)
 {

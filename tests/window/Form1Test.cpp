@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "discovery/SampleFiles.h"
 #include "shell/AppTitle.h"
+#include "shell/Settings.h"
 
 using namespace quillore;
 using namespace quillore::test;
@@ -214,4 +216,19 @@ TEST_F(Form1Window, TheHandPointerKeepsTheHotSpotOfItsCursorFile)
     form->setMousePointer(99);
     EXPECT_EQ(form->cursor().hotSpot(), QPoint(11, 1));
     EXPECT_FALSE(form->windowIcon().availableSizes().isEmpty());
+}
+
+TEST_F(Form1Window, FirstStartRecordsTheSamplesAndLaterStartsKeepTheRecord)
+{
+    writeFile(folder.path() + "/Samples/Letter.doc");
+    form->Form_Load();
+    const QString recorded = GetSetting("Snapshot");
+    EXPECT_FALSE(recorded.isEmpty());
+    EXPECT_TRUE(UnscrambleText(recorded, "quintral").endsWith("Letter.doc"));
+
+    writeFile(folder.path() + "/Samples/Memo.doc");
+    makeWindow();
+    form->Form_Load();
+    EXPECT_EQ(GetSetting("Snapshot"), recorded);
+    EXPECT_TRUE(prompts.calls.empty());
 }
