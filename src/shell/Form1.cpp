@@ -132,6 +132,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     Option2->setGeometry(twips(240, 650, 4335, 255));
     for (QRadioButton* option : {Option1, Option2}) {
         setBackground(option, Qt::white);
+        option->setAutoFillBackground(false); // the frame's colour shows through
         // The options and the bar have no pointer rule: a move over them changes nothing.
         option->setAttribute(Qt::WA_NoMousePropagation);
     }
