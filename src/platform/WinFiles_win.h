@@ -1,0 +1,46 @@
+#pragma once
+
+// The Windows file tests in plain C++ (no Qt), on the wide-character API so that every path
+// Windows can hold is reachable, whatever the ANSI code page.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace quillore::win {
+
+// A path's attributes could not be read; carries the Win32 error code and the system's text.
+class FileAttributeError : public std::runtime_error {
+public:
+    FileAttributeError(unsigned long code, const std::string& description)
+        : std::runtime_error(description), m_code(code)
+    {
+    }
+    unsigned long code() const { return m_code; }
+
+private:
+    unsigned long m_code;
+};
+
+// UTF-8 <-> UTF-16 for the Win32 wide calls.
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& wide);
+
+// The system's own text for a Win32 error code or an HRESULT, as UTF-8 without the trailing
+// line break; "Error 0x…" when the system has none.
+std::string systemMessage(unsigned long code);
+
+// True when the path opens as an existing file. Access 0 needs no read permission; without
+// backup semantics a folder does not open, so a folder is not a file.
+bool fileExists(const std::wstring& path);
+bool fileExists(const std::string& utf8Path);
+
+// True when the directory bit is set; false when the attributes cannot be read.
+bool isFolder(const std::wstring& path);
+bool isFolder(const std::string& utf8Path);
+
+// The GetFileAttributesW value; throws FileAttributeError when it cannot be read.
+std::uint32_t fileAttributes(const std::wstring& path);
+std::uint32_t fileAttributes(const std::string& utf8Path);
+
+} // namespace quillore::win
