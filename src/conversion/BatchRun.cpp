@@ -1,0 +1,75 @@
+#include "conversion/BatchRun.h"
+
+#include <climits>
+#include <cmath>
+
+#include "conversion/Word1.h"
+#include "joblist/PathHelpers.h"
+#include "platform/AppError.h"
+#include "platform/Prompts.h"
+#include "platform/Yield.h"
+#include "shell/AppTitle.h"
+#include "shell/ErrorTrap.h"
+
+namespace quillore {
+
+int progressPercent(int row, int count)
+{
+    if (count == 0)
+        throw AppError(QStringLiteral("Division by zero"), 11);
+    const double value = static_cast<double>(row) / count * 100.0;
+    // Assigning a fraction to an integer property rounds half to even.
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= INT_MIN && rounded <= INT_MAX))
+        throw AppError(QStringLiteral("Overflow"), errnum::Overflow);
+    return static_cast<int>(rounded);
+}
+
+void BatchRun::PushButton2_Click(JobList& list, MainWindowPort& window)
+{
+    ErrorTrap trap(location::PushButton2);
+    // Reached again from the yield below while a run is under way: a second click does
+    // nothing.
+    if (trap.test(100, [&] { return m_runInProgress; }))
+        return;
+    trap.step(102, [&] { m_runInProgress = true; });
+
+    bool emptyList = false;
+    if (trap.test(104, [&] { return list.rowCount() == 0; })) {
+        emptyList = true;
+    } else if (!trap.test(106, [&] { return WarnIfWordOpen(); })) {
+        // Rows added during the run are left for the next one.
+        int n = 0;
+        trap.step(108, [&] { n = list.rowCount(); });
+        QString path;
+        for (int i = 1; i <= n;) {
+            trap.step(110, [&] { path = list.rowText(i); });
+            // The count is read anew: rows added meanwhile keep the bar from reaching 100.
+            trap.step(112, [&] { window.setProgressValue(progressPercent(i, list.rowCount())); });
+            trap.step(114, [&] {
+                window.setProgressText(QStringLiteral("Processing: ") + GetFileName(path));
+            });
+            trap.step(116, [&] { yieldToEvents(); });
+            // The hourglass holds from the first conversion on, so that the list's removal
+            // commands stay out of the way.
+            trap.step(118, [&] { window.setMousePointer(pointer::Hourglass); });
+            trap.step(120, [&] { DoItByFile(path, window); });
+            trap.step(122, [&] { window.setMousePointer(pointer::Hourglass); });
+            trap.step(124, [&] { ++i; });
+        }
+        trap.step(126, [&] { window.setMousePointer(pointer::Default); });
+        trap.step(128, [&] { window.setProgressValue(0); });
+        trap.step(130, [&] { window.setProgressText(QStringLiteral("Progress Bar")); });
+        trap.step(132, [&] {
+            prompts().messageBox(QStringLiteral("Done."), msgbox::OkOnly, applicationTitle());
+        });
+    }
+    if (emptyList)
+        trap.step(134, [&] {
+            prompts().messageBox(QStringLiteral("No files added."), msgbox::OkOnly,
+                                 applicationTitle());
+        });
+    trap.step(136, [&] { m_runInProgress = false; });
+}
+
+} // namespace quillore

@@ -1,0 +1,28 @@
+#include "conversion/Engines.h"
+
+#include "conversion/engines/LibreOfficeEngine.h"
+
+namespace quillore {
+
+namespace {
+
+OfficeEngine* g_engine = nullptr;
+
+// Made on first use and kept for the life of the process, so that the office program is
+// looked for, and its profile set up, once.
+OfficeEngine& defaultEngine()
+{
+#ifdef _WIN32
+    // Windows: Word when it is installed, with LibreOffice as the fallback.
+#endif
+    static LibreOfficeEngine libreOffice;
+    return libreOffice;
+}
+
+} // namespace
+
+OfficeEngine& officeEngine() { return g_engine ? *g_engine : defaultEngine(); }
+
+void setOfficeEngine(OfficeEngine* engine) { g_engine = engine; }
+
+} // namespace quillore

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+#include "joblist/PathHelpers.h"
+#include "platform/MainWindowPort.h"
+
+namespace quillore {
+
+// Turns one document into a template beside it. On return path holds the template's path,
+// whichever step failed; every failure is reported here and never passed on.
+void DoItByFile(QString& path, const MainWindowPort& window);
+
+// True when an office program of the engine's kind already runs for this user.
+bool IsWordRunning();
+
+// Asks whether to go on when the office program is open; true when the run must not start.
+bool WarnIfWordOpen();
+
+// The document's path without the extension of its file name. Only a "." inside the file
+// name counts: "Release 1.2/notes" keeps its folder's "1.2".
+QString cutFileExtension(const QString& path, const QString& extension,
+                         QChar separator = nativeSeparator());
+
+// The template path DoItByFile writes for a document ("Report.doc" -> "Report.dot").
+QString templatePathFor(const QString& documentPath, bool option1,
+                        QChar separator = nativeSeparator());
+
+} // namespace quillore

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QChar>
+
+#include "joblist/JobList.h"
+#include "joblist/PathHelpers.h"
+
+namespace quillore {
+
+// "Add Word Doc File(s)": the files chosen in the file-open dialog become rows, in the order
+// the dialog returned them. The separator joins a multiple selection's folder and names.
+void addFilesByDialog(JobList& list, QChar separator = nativeSeparator());
+
+// The dialog's settings.
+inline constexpr int AddFilesDialogFlags = 2621953; // read-only box, multiple, explorer, long names
+inline const char* const AddFilesDialogTitle = "Add File(s) - Hold Ctrl to select multiple files";
+inline const char* const AddFilesDialogFilter =
+    "Word Documents (*.doc*)|*.doc*|All Files (*.*)|*.*";
+
+} // namespace quillore

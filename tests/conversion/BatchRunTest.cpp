@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "conversion/BatchRun.h"
+#include "platform/AppError.h"
+#include "shell/AppTitle.h"
+#include "shell/ErrorTrap.h"
+#include "support/ScriptedEngine.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+using namespace quillore;
+using quillore::test::FakeWindow;
+using quillore::test::ScriptedEngine;
+using quillore::test::ScriptedPrompts;
+using quillore::test::VectorJobList;
+
+namespace {
+
+QStringList saves(const ScriptedEngine& engine)
+{
+    QStringList out;
+    for (const QString& call : engine.callList())
+        if (call.startsWith("saveAs "))
+            out << call.mid(7);
+    return out;
+}
+
+} // namespace
+
+TEST(BatchRun, OneRowShowsFullBarThenResetsAndSaysDone)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine engine;
+    FakeWindow window;
+    VectorJobList list;
+    list.rows << "/docs/Report.doc";
+    QList<int> pointerWhileSaving;
+    engine.onSaveAs = [&](const std::string&, TemplateFormat) {
+        pointerWhileSaving << window.pointerState;
+    };
+    BatchRun run;
+    run.PushButton2_Click(list, window);
+
+    EXPECT_EQ(window.progressValues, QList<int>({100, 0}));
+    EXPECT_EQ(window.progressTexts, QStringList({"Processing: Report.doc", "Progress Bar"}));
+    EXPECT_EQ(pointerWhileSaving, QList<int>({pointer::Hourglass}));
+    EXPECT_EQ(window.pointerState, pointer::Default);
+    EXPECT_EQ(prompts.messages(), QStringList({"Done."}));
+    EXPECT_EQ(prompts.calls[0].style, msgbox::OkOnly);
+    EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
+    EXPECT_EQ(saves(engine), QStringList({"/docs/Report.dot 1"}));
+    EXPECT_FALSE(run.runInProgress());
+    // The list looks the same after the run.
+    EXPECT_EQ(list.rows, QStringList({"/docs/Report.doc"}));
+}
+
+TEST(BatchRun, FourRowsInOrderWithAFailureInTheMiddle)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine engine;
+    engine.failures["open /d/b.doc"] = "The file is corrupt";
+    FakeWindow window;
+    VectorJobList list;
+    list.rows << "/d/a.doc" << "/d/b.doc" << "/d/c.docx" << "/d/a.doc";
+    BatchRun run;
+    run.PushButton2_Click(list, window);
+
+    EXPECT_EQ(window.progressValues, QList<int>({25, 50, 75, 100, 0}));
+    EXPECT_EQ(window.progressTexts,
+              QStringList({"Processing: a.doc", "Processing: b.doc", "Processing: c.docx",
+                           "Processing: a.doc", "Progress Bar"}));
+    // The broken document's reports, then the run goes on; duplicates are converted twice.
+    const QString loc = QString::fromLatin1(location::DoItByFile);
+    EXPECT_EQ(prompts.reportLines(), QStringList({loc + "at line 102", loc + "at line 116"}));
+    EXPECT_EQ(prompts.messages().last(), "Done.");
+    EXPECT_EQ(saves(engine),
+              QStringList({"/d/a.dot 1", "/d/c.dot 1", "/d/a.dot 1"}));
+}
+
+TEST(BatchRun, EmptyListSaysSoWithoutAskingTheOfficeProgram)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine engine;
+    engine.runningName = "Microsoft Word";
+    FakeWindow window;
+    VectorJobList list;
+    BatchRun run;
+    run.PushButton2_Click(list, window);
+    EXPECT_EQ(prompts.messages(), QStringList({"No files added."}));
+    EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
+    EXPECT_TRUE(engine.calls.empty());
+    EXPECT_TRUE(window.progressValues.isEmpty());
+    EXPECT_FALSE(run.runInProgress());
+}
+
+TEST(BatchRun, NoToTheRunningInstanceQuestionEndsSilently)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine engine;
+    engine.runningName = "Microsoft Word";
+    prompts.messageAnswers = {msgbox::IdNo};
+    FakeWindow window;
+    VectorJobList list;
+    list.rows << "/d/a.doc";
+    BatchRun run;
+    run.PushButton2_Click(list, window);
+    EXPECT_EQ(prompts.messages().size(), 1); // the question only
+    EXPECT_EQ(engine.callList(), QStringList({"getRunning", "name", "release application"}));
+    EXPECT_TRUE(window.progressValues.isEmpty());
+    EXPECT_EQ(window.pointerState, pointer::Default);
+    EXPECT_FALSE(run.runInProgress());
+
+    // Yes converts as usual.
+    prompts.messageAnswers = {msgbox::IdYes};
+    run.PushButton2_Click(list, window);
+    EXPECT_EQ(saves(engine), QStringList({"/d/a.dot 1"}));
+    EXPECT_EQ(prompts.messages().last(), "Done.");
+}
+
+TEST(BatchRun, SecondClickDuringTheYieldDoesNothing)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine engine;
+    FakeWindow window;
+    VectorJobList list;
+    list.rows << "/d/a.doc" << "/d/b.doc";
+    BatchRun run;
+    bool inProgressSeen = false;
+    // The user clicks again while the first document is about to start.
+    QTimer::singleShot(0, [&] {
+        inProgressSeen = run.runInProgress();
+        run.PushButton2_Click(list, window);
+    });
+    run.PushButton2_Click(list, window);
+    EXPECT_TRUE(inProgressSeen);
+    EXPECT_EQ(saves(engine), QStringList({"/d/a.dot 1", "/d/b.dot 1"}));
+    EXPECT_EQ(prompts.messages(), QStringList({"Done."}));
+    EXPECT_FALSE(run.runInProgress());
+}
+
+TEST(BatchRun, RowsAddedDuringTheRunWaitButShrinkTheBar)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine engine;
+    FakeWindow window;
+    VectorJobList list;
+    list.rows << "/d/a.doc" << "/d/b.doc" << "/d/c.doc";
+    BatchRun run;
+    // Two rows are dropped while the first document converts; the drop is handled at the
+    // next yield, after the second row's bar value was set.
+    engine.onSaveAs = [&](const std::string& path, TemplateFormat) {
+        if (path == "/d/a.dot")
+            QTimer::singleShot(0, [&] { list.rows << "/d/x.doc" << "/d/y.doc"; });
+    };
+    run.PushButton2_Click(list, window);
+    EXPECT_EQ(saves(engine), QStringList({"/d/a.dot 1", "/d/b.dot 1", "/d/c.dot 1"}));
+    EXPECT_EQ(window.progressValues, QList<int>({33, 67, 60, 0})); // the last row: 3 of 5
+    EXPECT_EQ(list.rows.size(), 5);
+}
+
+TEST(BatchRun, OptionSwitchedDuringTheRunCountsFromTheNextDocument)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine engine;
+    FakeWindow window;
+    VectorJobList list;
+    list.rows << "/d/a.doc" << "/d/b.doc" << "/d/c.doc";
+    BatchRun run;
+    engine.onSaveAs = [&](const std::string& path, TemplateFormat) {
+        if (path == "/d/a.dot")
+            QTimer::singleShot(0, [&] { window.option1 = false; });
+    };
+    run.PushButton2_Click(list, window);
+    EXPECT_EQ(saves(engine), QStringList({"/d/a.dot 1", "/d/b.dotx 14", "/d/c.dotx 14"}));
+}
+
+TEST(BatchRun, ARowThatVanishedKeepsThePreviousPath)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine engine;
+    FakeWindow window;
+    VectorJobList list;
+    list.rows << "/d/a.doc" << "/d/b.doc" << "/d/c.doc";
+    BatchRun run;
+    // Before the hourglass first shows, the user clears the last row away.
+    QTimer::singleShot(0, [&] { list.rows.removeLast(); });
+    run.PushButton2_Click(list, window);
+    const QString loc = QString::fromLatin1(location::PushButton2);
+    // Row 3 no longer exists: line 110 fails and the previous output path is converted.
+    EXPECT_EQ(prompts.reportLines(), QStringList({loc + "at line 110"}));
+    EXPECT_EQ(saves(engine), QStringList({"/d/a.dot 1", "/d/b.dot 1", "/d/b.dot 1"}));
+    EXPECT_EQ(window.progressValues, QList<int>({33, 100, 150, 0}));
+}
+
+TEST(BatchRun, ProgressRoundsLikeAnIntegerProperty)
+{
+    EXPECT_EQ(progressPercent(1, 3), 33);
+    EXPECT_EQ(progressPercent(2, 3), 67);
+    EXPECT_EQ(progressPercent(1, 8), 12); // 12.5, half to even
+    EXPECT_EQ(progressPercent(3, 8), 38); // 37.5
+    EXPECT_THROW(progressPercent(1, 0), AppError);
+}

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "conversion/IsInstalled.h"
+#include "conversion/Word1.h"
+#include "shell/AppTitle.h"
+#include "shell/ErrorTrap.h"
+#include "support/ScriptedEngine.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+using namespace quillore;
+using quillore::test::FakeWindow;
+using quillore::test::ScriptedEngine;
+using quillore::test::ScriptedPrompts;
+
+namespace {
+
+const QString Loc = QString::fromLatin1(location::DoItByFile);
+
+QStringList lines(std::initializer_list<int> numbers)
+{
+    QStringList out;
+    for (int n : numbers)
+        out << Loc + "at line " + QString::number(n);
+    return out;
+}
+
+} // namespace
+
+TEST(TemplatePath, WindowsShapedExamples)
+{
+    struct Case {
+        const char* document;
+        bool option1;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"(C:\Docs\Report.doc)", true, R"(C:\Docs\Report.dot)"},
+        {R"(C:\Docs\Report.doc)", false, R"(C:\Docs\Report.dotx)"},
+        {R"(C:\Docs\Letter.docx)", true, R"(C:\Docs\Letter.dot)"},
+        {R"(C:\Old.doc files\a.doc)", true, R"(C:\Old.doc files\a.dot)"},
+        {R"(C:\Docs\README)", true, R"(C:\Docs\README.dot)"},
+        // The "." of a folder's name is not the file's extension: the template stays beside
+        // the document, under its name.
+        {R"(C:\Release 1.2\notes)", true, R"(C:\Release 1.2\notes.dot)"},
+        {R"(C:\Release 1.2\notes)", false, R"(C:\Release 1.2\notes.dotx)"},
+        {R"(C:\Docs\a.)", true, R"(C:\Docs\a.dot)"},
+        {R"(C:\Docs\A.DOC)", true, R"(C:\Docs\A.dot)"},
+        {R"(C:\Templates\x.dot)", true, R"(C:\Templates\x.dot)"},
+        {R"(C:\Templates\x.dotx)", false, R"(C:\Templates\x.dotx)"},
+        {R"(C:\\Docs\\a.doc)", true, R"(C:\Docs\a.dot)"},
+        {R"(\\server\share\\Docs\a.doc)", true, R"(\\server\share\Docs\a.dot)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(templatePathFor(QString::fromUtf8(c.document), c.option1, QLatin1Char('\\')),
+                  QString::fromUtf8(c.expected))
+            << c.document;
+}
+
+TEST(TemplatePath, PosixShapedExamples)
+{
+    const QChar slash('/');
+    EXPECT_EQ(templatePathFor("/home/u/Release 1.2/notes", true, slash),
+              "/home/u/Release 1.2/notes.dot");
+    EXPECT_EQ(templatePathFor("/home/u/v1.0/a.b.docx", false, slash), "/home/u/v1.0/a.b.dotx");
+    EXPECT_EQ(templatePathFor("//home//u/a.doc", true, slash), "/home/u/a.dot");
+    // A backslash is an ordinary character of a POSIX file name.
+    EXPECT_EQ(templatePathFor(R"(/d/x.y\z)", true, slash), R"(/d/x.dot)");
+}
+
+TEST(DoItByFile, ConvertsOneDocumentInItsOwnInstance)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine engine;
+    FakeWindow window;
+    const QString folder = QDir::cleanPath(QDir::tempPath()) + "/Docs";
+
+    QString path = folder + "/Report.doc";
+    DoItByFile(path, window);
+    window.option1 = false;
+    QString second = folder + "/Report.doc";
+    DoItByFile(second, window);
+
+    EXPECT_EQ(path, folder + "/Report.dot");
+    EXPECT_EQ(second, folder + "/Report.dotx");
+    const QString doc = folder + "/Report.doc";
+    EXPECT_EQ(engine.callList(),
+              QStringList({"create", "open " + doc, "saveAs " + folder + "/Report.dot 1", "quit",
+                           "release document", "release application", // second document
+                           "create", "open " + doc, "saveAs " + folder + "/Report.dotx 14",
+                           "quit", "release document", "release application"}));
+    EXPECT_TRUE(prompts.calls.empty());
+}
+
+TEST(DoItByFile, FailureCasesReportTheirStepsAndAlwaysRelease)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> failures;
+        QStringList reportLines;
+        QStringList calls;
+    };
+    const QString doc = "/d/a.doc";
+    const QString save = "saveAs /d/a.dot 1";
+    const Case cases[] = {
+        {"no office program", {{"create", "Class not registered"}}, lines({100, 102, 116, 118}),
+         {"create"}},
+        {"document cannot be opened", {{"open", "The file is damaged"}}, lines({102, 116}),
+         {"create", "open " + doc, "quit", "release application"}},
+        {"saving fails", {{"saveAs", "Permission denied"}}, lines({116}),
+         {"create", "open " + doc, save, "quit", "release document", "release application"}},
+        {"quitting fails", {{"quit", "The server threw an exception"}}, lines({118}),
+         {"create", "open " + doc, save, "quit", "release document", "release application"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompts prompts;
+        ScriptedEngine engine;
+        engine.failures = c.failures;
+        FakeWindow window;
+        QString path = doc;
+        DoItByFile(path, window);
+        EXPECT_EQ(prompts.reportLines(), c.reportLines);
+        EXPECT_EQ(engine.callList(), c.calls);
+        // Steps 3 to 7 run whatever failed: the caller gets the template path back.
+        EXPECT_EQ(path, "/d/a.dot");
+    }
+}
+
+TEST(DoItByFile, ReportsCarryTheOfficeProgramsOwnText)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine engine;
+    engine.failures["create"] = "Class not registered";
+    FakeWindow window;
+    QString path = "/d/a.doc";
+    DoItByFile(path, window);
+    ASSERT_EQ(prompts.errorReports().size(), 4);
+    EXPECT_TRUE(prompts.errorReports()[0].startsWith("Class not registered\r\n"));
+    // The later steps fail for want of an object.
+    EXPECT_TRUE(
+        prompts.errorReports()[1].startsWith("Object variable or With block variable not set"));
+}
+
+TEST(OfficeChecks, IsWordRunningComparesTheRunningInstancesName)
+{
+    ScriptedEngine engine;
+    EXPECT_FALSE(IsWordRunning()); // none runs
+    engine.runningName = "Microsoft Word";
+    EXPECT_TRUE(IsWordRunning());
+    engine.runningName = "Microsoft Word Viewer";
+    EXPECT_FALSE(IsWordRunning());
+    engine.runningName = "microsoft word";
+    EXPECT_FALSE(IsWordRunning());
+    engine.runningName = "Microsoft Word";
+    engine.failures["name"] = "The RPC server is unavailable";
+    EXPECT_FALSE(IsWordRunning());
+    // Asked and released, never quit.
+    for (const std::string& call : engine.calls)
+        EXPECT_NE(call, "quit");
+    EXPECT_EQ(engine.calls.back(), "release application");
+}
+
+TEST(OfficeChecks, WarnIfWordOpenAsksOnlyWhenItRuns)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine engine;
+    EXPECT_FALSE(WarnIfWordOpen());
+    EXPECT_TRUE(prompts.calls.empty());
+
+    engine.runningName = "Microsoft Word";
+    prompts.messageAnswers = {msgbox::IdYes, msgbox::IdNo};
+    EXPECT_FALSE(WarnIfWordOpen());
+    EXPECT_TRUE(WarnIfWordOpen());
+    ASSERT_EQ(prompts.calls.size(), 2u);
+    EXPECT_EQ(prompts.calls[0].text,
+              "Word may be open. It is recommended that you close Word first. Use "
+              "Ctrl+Alt+Del > Task Manager > WINWORD.EXE if necessary.\r\n\r\n"
+              "Would you like to proceed anyway?");
+    EXPECT_EQ(prompts.calls[0].style, msgbox::YesNo); // Yes the default, no icon
+    EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
+}
+
+TEST(OfficeChecks, CheckWordAvailableQuitsWhatItCreated)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine engine;
+    int ended = 0;
+    CheckWordAvailable([&] { ++ended; });
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(prompts.calls.empty());
+    EXPECT_EQ(engine.callList(), QStringList({"create", "quit", "release application"}));
+
+    // A failing quit is ignored: start-up goes on without a word.
+    engine.calls.clear();
+    engine.failures["quit"] = "Call was rejected by callee";
+    CheckWordAvailable([&] { ++ended; });
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(prompts.calls.empty());
+}
+
+TEST(OfficeChecks, CheckWordAvailableExplainsAndEndsWhenNoneCanBeCreated)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine engine;
+    engine.failures["create"] = "Class not registered";
+    QStringList order;
+    prompts.messageAnswers = {msgbox::IdOk};
+    CheckWordAvailable([&] { order << "end, after " + QString::number(prompts.calls.size()); });
+    EXPECT_EQ(order, QStringList({"end, after 1"}));
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_EQ(prompts.calls[0].style, msgbox::OkOnly);
+    EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
+    const QStringList paragraphs = prompts.calls[0].text.split("\r\n\r\n");
+    EXPECT_EQ(paragraphs,
+              QStringList(
+                  {"Error 842001. A normal instance of Word could not be created.",
+                   "1. Please make sure Word is installed on this computer.",
+                   "2. Please open Word normally and make sure a blank document opens "
+                   "immediately without any interrupting window (such as an Word file recovery "
+                   "window).",
+                   "3. Please make sure that when you double-click on a DOC or DOCX file that "
+                   "Word opens normally without any interrupting messages.",
+                   "4. All versions of Word are supported by this software except for the rare "
+                   "Word Starter and Student editions."}));
+    EXPECT_EQ(engine.callList(), QStringList({"create"}));
+}
