@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "discovery/AddFolderCommand.h"
+#include "shell/AppTitle.h"
+#include "shell/Settings.h"
+#include "support/FakeFileSystem.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+using namespace quillore;
+using quillore::test::FakeFileSystem;
+using quillore::test::FakeWindow;
+using quillore::test::ScriptedPrompts;
+using quillore::test::VectorJobList;
+using quillore::test::writeFile;
+
+namespace {
+
+const QString Prompt = QStringLiteral(
+    "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc "
+    "files, etc.)");
+
+// Records the window's pointer at every row added and every change of it.
+class WatchedWindow : public FakeWindow {
+public:
+    QList<int> pointerChanges;
+    void setMousePointer(int state) override
+    {
+        FakeWindow::setMousePointer(state);
+        pointerChanges << state;
+    }
+};
+
+class WatchedList : public VectorJobList {
+public:
+    explicit WatchedList(const MainWindowPort& window) : m_window(window) {}
+    QList<int> pointerAtAdd;
+    void AddFileToList(const QString& path) override
+    {
+        VectorJobList::AddFileToList(path);
+        pointerAtAdd << m_window.mousePointer();
+    }
+
+private:
+    const MainWindowPort& m_window;
+};
+
+class AddFolderCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::clearSettings(); }
+
+    QString file(const QString& relative) { return writeFile(m_dir.path() + '/' + relative); }
+    QString folder() const { return m_dir.path(); }
+
+    QStringList run(const QString& answer, const QString& chosen)
+    {
+        prompts.inputAnswers.push_back(answer);
+        prompts.folderAnswers.push_back(chosen);
+        addFolderCommand(list, window);
+        return list.rows;
+    }
+
+    QTemporaryDir m_dir;
+    ScriptedPrompts prompts;
+    WatchedWindow window;
+    WatchedList list{window};
+};
+
+} // namespace
+
+TEST_F(AddFolderCommandTest, AsksForExtensionAndFolderAndRemembersBoth)
+{
+    file("a.txt");
+    EXPECT_EQ(run("txt", folder()), QStringList{folder() + "/a.txt"});
+    ASSERT_EQ(prompts.calls.size(), 2u);
+    EXPECT_EQ(prompts.calls[0].kind, test::PromptCall::Input);
+    EXPECT_EQ(prompts.calls[0].text, Prompt);
+    EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
+    EXPECT_EQ(prompts.calls[0].defaultText, "doc");
+    EXPECT_EQ(prompts.calls[1].kind, test::PromptCall::BrowseFolder);
+    EXPECT_EQ(prompts.calls[1].text, "Please select folder:");
+    EXPECT_EQ(prompts.calls[1].defaultText, "");
+    EXPECT_EQ(GetSetting("Extension"), "txt");
+    EXPECT_EQ(GetSetting("LastFolder"), folder());
+
+    // The next run offers both again.
+    run("txt", folder());
+    EXPECT_EQ(prompts.calls[2].defaultText, "txt");
+    EXPECT_EQ(prompts.calls[3].defaultText, folder());
+    // No duplicate check: the same files come twice.
+    EXPECT_EQ(list.rows, QStringList({folder() + "/a.txt", folder() + "/a.txt"}));
+}
+
+TEST_F(AddFolderCommandTest, CancelEndsTheCommandKeepingOnlyANonEmptyAnswer)
+{
+    file("a.doc");
+    SaveSetting("Extension", "rtf");
+    SaveSetting("LastFolder", "/earlier");
+
+    prompts.inputAnswers.push_back("");
+    addFolderCommand(list, window);
+    EXPECT_EQ(prompts.calls.size(), 1u); // no folder browser
+    EXPECT_EQ(GetSetting("Extension"), "rtf");
+
+    EXPECT_TRUE(run("doc", "").isEmpty());
+    EXPECT_EQ(prompts.calls.back().defaultText, "/earlier");
+    EXPECT_EQ(GetSetting("Extension"), "doc");
+    EXPECT_EQ(GetSetting("LastFolder"), "/earlier");
+    EXPECT_TRUE(window.pointerChanges.isEmpty());
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+TEST_F(AddFolderCommandTest, AddsTheWholeTreeUnderTheHourglassWithTheFilters)
+{
+    file("Report.doc");
+    file("~$Report.doc");
+    file("archived.doc");
+    file("hidden.doc");
+    file("readonly.doc");
+    file("notes.txt");
+    file("Sub/Deep.DOC");
+    file("Sub/Inner/x.doc");
+    FakeFileSystem fs;
+    fs.attributeValues[folder() + "/archived.doc"] = 34; // hidden + archive: skipped
+    fs.attributeValues[folder() + "/hidden.doc"] = 2;    // hidden alone: added
+    fs.attributeValues[folder() + "/readonly.doc"] = 35; // hidden, archive, read-only: added
+
+    // A trailing separator from the browser doubles it in the seed; rows carry one.
+    const QStringList expected{folder() + "/hidden.doc", folder() + "/readonly.doc",
+                               folder() + "/Report.doc", folder() + "/Sub/Deep.DOC",
+                               folder() + "/Sub/Inner/x.doc"};
+    EXPECT_EQ(run("doc", folder() + '/'), expected);
+    EXPECT_EQ(window.pointerChanges, (QList<int>{pointer::Hourglass, pointer::Default}));
+    EXPECT_EQ(list.pointerAtAdd, QList<int>(expected.size(), pointer::Hourglass));
+    EXPECT_TRUE(prompts.messages().isEmpty());
+}
+
+TEST_F(AddFolderCommandTest, TheAnswerIsUsedAsTyped)
+{
+    file("a.doc");
+    file("b.txt");
+    file("README");
+    file("x..doc");
+    EXPECT_EQ(run("*", folder()), QStringList({folder() + "/a.doc", folder() + "/b.txt",
+                                               folder() + "/README", folder() + "/x..doc"}));
+    list.rows.clear();
+    EXPECT_EQ(run(".doc", folder()), QStringList{folder() + "/x..doc"});
+    EXPECT_EQ(GetSetting("Extension"), ".doc");
+}
+
+TEST_F(AddFolderCommandTest, AFolderThatCannotBeListedAddsNothingAndSaysNothing)
+{
+    file("a.doc");
+    FakeFileSystem fs;
+    fs.listingErrors[folder()] = errnum::PermissionDenied;
+    EXPECT_TRUE(run("doc", folder()).isEmpty());
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(window.pointerState, pointer::Default);
+}

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "discovery/AddFolder.h"
+#include "platform/AppError.h"
+#include "support/FakeFileSystem.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+using namespace quillore;
+using quillore::test::FakeFileSystem;
+using quillore::test::ScriptedPrompts;
+using quillore::test::writeFile;
+
+namespace {
+
+// A tree under a temporary folder; folders are given relative to it ("A/A1").
+class Tree {
+public:
+    Tree()
+    {
+        QDir(m_dir.path()).mkdir(QStringLiteral("Docs"));
+    }
+    QString root() const { return m_dir.path() + QStringLiteral("/Docs"); }
+    // The folder as the scanner lists it: full path with a trailing separator.
+    QString entry(const QString& relative = QString()) const
+    {
+        return relative.isEmpty() ? root() + '/' : root() + '/' + relative + '/';
+    }
+    QString path(const QString& relative) const { return root() + '/' + relative; }
+    void mkdirs(const QStringList& relatives) const
+    {
+        for (const QString& r : relatives)
+            ASSERT_TRUE(QDir(root()).mkpath(r)) << r.toStdString();
+    }
+    QStringList entries(const QStringList& relatives) const
+    {
+        QStringList out;
+        for (const QString& r : relatives)
+            out << entry(r);
+        return out;
+    }
+    QStringList scan(bool recursive = true) const
+    {
+        QStringList folders{entry()};
+        GetSubDirectories2016(folders, recursive);
+        return folders;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST(FolderScanner, WalksLevelByLevelInNameOrder)
+{
+    Tree tree;
+    // Made out of order: the directory's own order must not leak through.
+    tree.mkdirs({"B/B1", "A/A2", "A/A1/X"});
+    EXPECT_EQ(tree.scan(), tree.entries({"", "A", "B", "A/A1", "A/A2", "B/B1", "A/A1/X"}));
+    // Without recursion only the entries' own subfolders come in.
+    EXPECT_EQ(tree.scan(false), tree.entries({"", "A", "B"}));
+}
+
+TEST(FolderScanner, NameOrderComparesCapitals)
+{
+    Tree tree;
+    tree.mkdirs({"b", "A", "_x", "a", "B2"});
+    // "_" sorts after the capitals, as on NTFS; "A" and "a" keep a fixed order.
+    EXPECT_EQ(tree.scan(), tree.entries({"", "A", "a", "b", "B2", "_x"}));
+}
+
+TEST(FolderScanner, SeedsThatAreNoFoldersStayAndAddNothing)
+{
+    Tree tree;
+    tree.mkdirs({"A"});
+    writeFile(tree.path("file.doc"));
+    QStringList folders{tree.path("file.doc") + '/', tree.path("missing") + '/'};
+    const QStringList seeds = folders;
+    GetSubDirectories2016(folders, true);
+    EXPECT_EQ(folders, seeds);
+
+    Tree empty;
+    EXPECT_EQ(empty.scan(), empty.entries({""}));
+}
+
+TEST(FolderScanner, HiddenSystemFoldersAreSkippedByExactValue)
+{
+    struct Case {
+        int value;
+        bool present;
+    };
+    const Case cases[] = {{22, false}, {1046, false}, {23, true}, {54, true}, {18, true},
+                          {1040, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Tree tree;
+        tree.mkdirs({"A", "S/Below", "Z"});
+        FakeFileSystem fs;
+        fs.attributeValues[FakeFileSystem::key(tree.entry("S"))] = c.value;
+        const QStringList expected = c.present
+                                         ? tree.entries({"", "A", "S", "Z", "S/Below"})
+                                         : tree.entries({"", "A", "Z"});
+        EXPECT_EQ(tree.scan(), expected);
+        // A skipped folder is never listed, so nothing beneath it is even looked at.
+        EXPECT_EQ(fs.listed.contains(tree.entry("S")), c.present);
+    }
+}
+
+TEST(FolderScanner, HiddenSystemSeedStaysButIsEnteredOnlyWhenARoot)
+{
+    Tree tree;
+    tree.mkdirs({"A"});
+    FakeFileSystem fs;
+    fs.attributeValues[tree.root()] = 22;
+    EXPECT_EQ(tree.scan(), tree.entries({""}));
+
+    fs.roots.insert(tree.root());
+    EXPECT_EQ(tree.scan(), tree.entries({"", "A"}));
+}
+
+TEST(FolderScanner, FoldersThatCannotBeListed)
+{
+    ScriptedPrompts prompts; // no report may be shown
+    struct Case {
+        const char* name;
+        QStringList refused;
+        int number;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"seed, permission denied", {""}, errnum::PermissionDenied, {}},
+        {"seed, path not found", {""}, errnum::PathNotFound, {}},
+        {"seed, other failure", {""}, 5, {""}},
+        {"subfolder, permission denied", {"B"}, errnum::PermissionDenied,
+         {"", "A", "C", "A/A1", "C/C1", "A/A1/Deep"}},
+        {"two side by side", {"A", "B"}, errnum::PermissionDenied, {"", "C", "C/C1"}},
+        // Any other failure only ends that folder's listing; the folder itself stays.
+        {"subfolder, other failure", {"B"}, 5, {"", "A", "B", "C", "A/A1", "C/C1", "A/A1/Deep"}},
+        {"deeper, path not found", {"A/A1"}, errnum::PathNotFound,
+         {"", "A", "B", "C", "B/B1", "C/C1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        tree.mkdirs({"A/A1/Deep", "B/B1", "C/C1"});
+        FakeFileSystem fs;
+        for (const QString& r : c.refused)
+            fs.listingErrors[FakeFileSystem::key(tree.entry(r))] = c.number;
+        EXPECT_EQ(tree.scan(), tree.entries(c.expected));
+    }
+    EXPECT_TRUE(prompts.calls.empty());
+}
+
+TEST(FolderScanner, RemovesOnlyTheFirstEqualEntryAndGoesOn)
+{
+    Tree tree;
+    tree.mkdirs({"A", "B", "C/C1"});
+    FakeFileSystem fs;
+    fs.listingErrors[FakeFileSystem::key(tree.entry("A"))] = errnum::PermissionDenied;
+    // The refused folder sits in the list twice, before and after the one being walked.
+    QStringList folders{tree.entry("A"), tree.entry("C"), tree.entry("A"), tree.entry("B")};
+    GetSubDirectories2016(folders, true);
+    EXPECT_EQ(folders, (QStringList{tree.entry("C"), tree.entry("A"), tree.entry("B"),
+                                    tree.entry("C/C1")}));
+}
+
+TEST(FolderScanner, NamesAndPathsOverTheLimitsAreNotEntered)
+{
+    Tree tree;
+    const QString invalid[] = {QStringLiteral("Euro \u20ac"), QStringLiteral("It\u2019s"),
+                               QStringLiteral("A \u2013 B"), QStringLiteral("Tab\there"),
+                               QStringLiteral("\u0410\u0411"), QStringLiteral("Why?")};
+    for (const QString& name : invalid)
+        tree.mkdirs({name + "/Below"});
+    tree.mkdirs({QStringLiteral("Caf\u00e9/Below")});
+    EXPECT_EQ(tree.scan(), tree.entries({QString(), QStringLiteral("Caf\u00e9"),
+                                         QStringLiteral("Caf\u00e9/Below")}));
+
+    // A folder whose path reaches 260 characters is collected but not entered; at 259 it is.
+    Tree deep;
+    const QString level1(200, QLatin1Char('p'));
+    const int left = 259 - int(deep.entry(level1).size());
+    const QString at260 = level1 + '/' + QString(left, QLatin1Char('q'));
+    const QString at259 = level1 + '/' + QString(left - 1, QLatin1Char('r'));
+    deep.mkdirs({at260 + "/Z", at259 + "/Z"});
+    ASSERT_EQ(deep.entry(at260).size(), 260);
+    EXPECT_EQ(deep.scan(), deep.entries({"", level1, at260, at259, at259 + "/Z"}));
+}
+
+TEST(FolderScanner, EntersEachDirectoryOnceThroughSymbolicLinks)
+{
+    Tree tree;
+    QTemporaryDir outside;
+    QDir(outside.path()).mkpath(QStringLiteral("O1"));
+    tree.mkdirs({"A/A1", "B"});
+    // A link back up the tree, a link to itself, a second way into A, and one to elsewhere.
+    ASSERT_TRUE(QFile::link(tree.root(), tree.path("A/A1/up")));
+    ASSERT_TRUE(QFile::link(tree.path("B"), tree.path("B/self")));
+    ASSERT_TRUE(QFile::link(tree.path("A"), tree.path("C")));
+    ASSERT_TRUE(QFile::link(outside.path(), tree.path("ext")));
+    EXPECT_EQ(tree.scan(), tree.entries({"", "A", "B", "ext", "A/A1", "ext/O1"}));
+}
+
+TEST(FolderScanner, NameTest)
+{
+    struct Case {
+        QString name;
+        bool invalid;
+    };
+    const Case cases[] = {
+        {QString(), false},
+        {QStringLiteral("Reports 2021"), false},
+        {QStringLiteral("Caf\u00e9 \u00bd \u00ff ~!@#$%^&()"), false},
+        {QStringLiteral("\u00a0nbsp"), false},      // 160: first code above the gap
+        {QStringLiteral("a\tb"), true},             // 9
+        {QStringLiteral("\x1f"), true},             // 31
+        {QStringLiteral("del\x7f"), true},          // 127
+        {QStringLiteral("\u20ac"), true},           // 128 euro sign
+        {QStringLiteral("x\u2019s"), true},         // 146 curly apostrophe
+        {QStringLiteral("a\u2013b"), true},         // 150 en dash
+        {QStringLiteral("\u0178"), true},           // 159
+        {QStringLiteral("\u0081"), true},           // 129, undefined but carried
+        {QStringLiteral("what?"), true},            // 63
+        {QStringLiteral("\u0100"), true},           // not in the code page
+        {QStringLiteral("\u65e5\u672c"), true},     // not in the code page
+        {QStringLiteral("emoji \U0001F600"), true}, // not in the code page
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HasInvalidChars(c.name), c.invalid) << c.name.toStdString();
+}
+
+TEST(FolderScanner, WildcardsFollowWindowsRules)
+{
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool match;
+    };
+    const Case cases[] = {
+        {"Report.doc", "*.doc", true},     {"REPORT.DOC", "*.doc", true},
+        {"report.docx", "*.doc", false},   {"report.doc.bak", "*.doc", false},
+        {".doc", "*.doc", true},           {"a.b.doc", "*.doc", true},
+        {"README", "*.*", true},           {"a.b", "*.*", true},
+        {"README", "*", true},             {"notes.txt", "*.txt", true},
+        {"x..doc", "*..doc", true},        {"x.doc", "*..doc", false},
+        {"a1.doc", "a?.doc", true},        {"a.doc", "a?.doc", false},
+        {"ab1.doc", "a?.doc", false},      {"Letter", "letter.*", true},
+        {"Letter.rtf", "letter.*", true},  {"[a].doc", "[a].doc", true},
+        {"b.doc", "[ab].doc", false},      {"\u00c9t\u00e9.doc", "\u00e9T\u00c9.*", true},
+        {"abcabd", "*abd", true},          {"abc", "*abd", false},
+        {"", "*", true},                   {"a", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matchesWildcard(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)),
+                  c.match)
+            << c.name << " ~ " << c.pattern;
+}
+
+TEST(FileListing, ListsMatchingFilesInNameOrder)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    for (const char* name : {"b.doc", "A.DOC", "c.txt", ".hidden.doc", "~$b.doc", "README"})
+        writeFile(d + '/' + name);
+    QDir(d).mkdir(QStringLiteral("folder.doc"));
+    ASSERT_TRUE(QFile::link(d + "/b.doc", d + "/link.doc"));
+    ASSERT_TRUE(QFile::link(d + "/gone", d + "/dangling.doc"));
+
+    const QStringList docs{".hidden.doc", "A.DOC", "b.doc", "link.doc", "~$b.doc"};
+    EXPECT_EQ(GetFilesInFolder(d, "*.doc"), docs);
+    EXPECT_EQ(GetFilesInFolder(d + '/', "*.doc"), docs);
+    EXPECT_EQ(GetFilesInFolder(d, "*.*"),
+              QStringList({".hidden.doc", "A.DOC", "b.doc", "c.txt", "link.doc", "README",
+                           "~$b.doc"}));
+    EXPECT_TRUE(GetFilesInFolder(d, "*.pdf").isEmpty());
+    EXPECT_TRUE(GetFilesInFolder(d + "/missing", "*.*").isEmpty());
+}
