@@ -262,6 +262,93 @@ OoxmlPackage::MainKind kindOf(const std::string& contentType)
     return OoxmlPackage::MainKind::Other;
 }
 
+// The package read from memory and written to a vector. libzip's own buffer source shares
+// the unchanged start of the input with the output when writing, and 1.7 then frees memory
+// it does not own; this source never shares.
+struct MemoryArchive {
+    std::span<const std::uint8_t> in;
+    std::vector<std::uint8_t> out;
+    std::uint64_t inPos;
+    std::uint64_t outPos;
+    zip_error_t error;
+};
+
+zip_int64_t memorySource(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto& m = *static_cast<MemoryArchive*>(userdata);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        m.inPos = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const std::uint64_t n = std::min<std::uint64_t>(len, m.in.size() - std::min<std::uint64_t>(m.inPos, m.in.size()));
+        if (n > 0)
+            std::memcpy(data, m.in.data() + m.inPos, static_cast<std::size_t>(n));
+        m.inPos += n;
+        return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+    case ZIP_SOURCE_REMOVE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = m.in.size();
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&m.error, data, len);
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t at = zip_source_seek_compute_offset(m.inPos, m.in.size(), data, len, &m.error);
+        if (at < 0)
+            return -1;
+        m.inPos = static_cast<std::uint64_t>(at);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(m.inPos);
+    case ZIP_SOURCE_BEGIN_WRITE:
+        m.out.clear();
+        m.out.reserve(m.in.size() + 4096);
+        m.outPos = 0;
+        return 0;
+    case ZIP_SOURCE_WRITE: {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        if (m.outPos + len > m.out.size())
+            m.out.resize(static_cast<std::size_t>(m.outPos + len));
+        std::memcpy(m.out.data() + m.outPos, bytes, static_cast<std::size_t>(len));
+        m.outPos += len;
+        return static_cast<zip_int64_t>(len);
+    }
+    case ZIP_SOURCE_SEEK_WRITE: {
+        const zip_int64_t at = zip_source_seek_compute_offset(m.outPos, m.out.size(), data, len, &m.error);
+        if (at < 0)
+            return -1;
+        m.outPos = static_cast<std::uint64_t>(at);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+        return static_cast<zip_int64_t>(m.outPos);
+    case ZIP_SOURCE_COMMIT_WRITE:
+        return 0;
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+        m.out.clear();
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE,
+            ZIP_SOURCE_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+            ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, ZIP_SOURCE_SUPPORTS,
+            -1);
+    default:
+        zip_error_set(&m.error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
 } // namespace
 
 bool looksLikeZip(std::span<const std::uint8_t> data)
@@ -274,14 +361,14 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
 {
     if (data.empty())
         throw PackageError("The file is empty.");
-    Archive za = openArchive(data, ZIP_RDONLY | ZIP_CHECKCONS);
+    Archive za = openArchive(data, ZIP_RDONLY);
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > kMaxEntries)
         fail("it lists " + std::to_string(count) + " entries");
 
     zip_int64_t contentTypes = -1;
     zip_int64_t rels = -1;
-    bool hasMimetype = false;
+    bool hasMimetype = false; // an OpenDocument or StarOffice package
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!raw)
@@ -303,7 +390,7 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
             contentTypes = i;
         else if (equalNoCase(name, kRelsName))
             rels = i;
-        else if (name == "mimetype")
+        else if (name == "mimetype" || name == "META-INF/manifest.xml")
             hasMimetype = true;
     }
 
@@ -408,9 +495,11 @@ std::vector<std::uint8_t> OoxmlPackage::toTemplate() const
         throw PackageError("The package cannot be made a template here: " + m_unsupported + ".");
     const std::string newTypes = contentTypesWith(kTemplateType);
 
+    MemoryArchive memory{m_data, {}, 0, 0, {}};
+    zip_error_init(&memory.error);
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(m_data.data(), m_data.size(), 0, &error);
+    zip_source_t* source = zip_source_function_create(memorySource, &memory, &error);
     if (!source)
         fail("cannot read it as a zip (" + zipErrorText(&error) + ")");
     zip_t* za = zip_open_from_source(source, 0, &error);
@@ -419,12 +508,6 @@ std::vector<std::uint8_t> OoxmlPackage::toTemplate() const
         fail("it is not a readable zip (" + zipErrorText(&error) + ")");
     }
     zip_error_fini(&error);
-    // Keep the source alive past zip_close: it then holds the rewritten archive.
-    zip_source_keep(source);
-    struct SourceFree {
-        void operator()(zip_source_t* s) const { zip_source_free(s); }
-    };
-    std::unique_ptr<zip_source_t, SourceFree> keep(source);
     Archive archive(za);
 
     const zip_int64_t index = zip_name_locate(za, kContentTypesName, ZIP_FL_NOCASE);
@@ -450,21 +533,7 @@ std::vector<std::uint8_t> OoxmlPackage::toTemplate() const
         fail(std::string("cannot write the package again (") + zip_strerror(za) + ")");
     archive.release(); // zip_close freed it
 
-    if (zip_source_open(source) != 0)
-        fail("cannot read the rewritten package");
-    zip_stat_t out;
-    zip_stat_init(&out);
-    std::vector<std::uint8_t> bytes;
-    if (zip_source_stat(source, &out) == 0 && (out.valid & ZIP_STAT_SIZE))
-        bytes.reserve(static_cast<std::size_t>(out.size));
-    std::uint8_t chunk[65536];
-    zip_int64_t n;
-    while ((n = zip_source_read(source, chunk, sizeof chunk)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    zip_source_close(source);
-    if (n < 0)
-        fail("cannot read the rewritten package");
-    return bytes;
+    return std::move(memory.out);
 }
 
 } // namespace quillore::ooxml
