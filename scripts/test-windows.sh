@@ -16,7 +16,8 @@ cleanup() {
     WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
     rm -rf "$prefix"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap "exit 130" INT TERM
 
 export WINEPREFIX="$prefix"
 export WINEDEBUG=-all

@@ -328,4 +328,141 @@ TEST(WordEngine, noWordInstalled_createAndGetRunningFailWithTheSystemsText)
     EXPECT_THROW(factoryMade->create(), OfficeError);
 }
 
+// Stands in for the LibreOffice engine: counts creations, fails on request.
+class StubEngine : public OfficeEngine {
+public:
+    StubEngine(std::string product, bool works, int& creates)
+        : m_product(std::move(product)), m_works(works), m_creates(creates)
+    {
+    }
+    std::unique_ptr<OfficeApplication> create() override
+    {
+        ++m_creates;
+        if (!m_works)
+            throw OfficeError(m_product + " cannot be started");
+        return std::make_unique<Application>(m_product);
+    }
+    std::unique_ptr<OfficeApplication> getRunning() override
+    {
+        return std::make_unique<Application>(m_product);
+    }
+    std::string productName() const override { return m_product; }
+
+private:
+    struct Application : OfficeApplication {
+        explicit Application(std::string product) : m_product(std::move(product)) {}
+        std::unique_ptr<OfficeDocument> open(const std::string&) override
+        {
+            throw OfficeError("not in this test");
+        }
+        void quit() override {}
+        std::string name() override { return m_product; }
+        std::string m_product;
+    };
+    std::string m_product;
+    bool m_works;
+    int& m_creates;
+};
+
+TEST(WordOrFallbackEngine, wordFirst_fallbackOnlyOnceWordCannotBeCreated)
+{
+    struct Case {
+        const char* what;
+        bool wordWorks;
+        bool fallbackWorks;
+        std::string served;    // name of the first created instance; empty: creation fails
+        int wordCreatesAfterTwo; // Word is not tried again once the fallback serves
+    };
+    const Case cases[] = {
+        {"Word works", true, true, "Microsoft Word", 2},
+        {"no Word, LibreOffice", false, true, "LibreOffice", 1},
+        {"neither", false, false, "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int wordCreates = 0;
+        int fallbackCreates = 0;
+        WordOrFallbackEngine engine(
+            std::make_unique<StubEngine>("Microsoft Word", c.wordWorks, wordCreates),
+            std::make_unique<StubEngine>("LibreOffice", c.fallbackWorks, fallbackCreates));
+        EXPECT_EQ(engine.productName(), "Microsoft Word");
+        for (int i = 0; i < 2; ++i) {
+            try {
+                EXPECT_EQ(engine.create()->name(), c.served);
+            } catch (const OfficeError& e) {
+                EXPECT_TRUE(c.served.empty());
+                EXPECT_EQ(std::string(e.what()), "Microsoft Word cannot be started");
+            }
+        }
+        EXPECT_EQ(wordCreates, c.wordCreatesAfterTwo);
+        if (!c.served.empty()) {
+            EXPECT_EQ(engine.productName(), c.served);
+            EXPECT_EQ(engine.getRunning()->name(), c.served);
+        }
+    }
+}
+
+TEST(WordOrFallbackEngine, noWordInstalled_theFallbackServes)
+{
+    if (wordIsRegistered())
+        GTEST_SKIP() << "Word is installed here";
+    int creates = 0;
+    auto engine = makeWordEngine(std::make_unique<StubEngine>("LibreOffice", true, creates));
+    EXPECT_EQ(engine->create()->name(), "LibreOffice");
+    EXPECT_EQ(engine->productName(), "LibreOffice");
+}
+
+// Only where Word is installed: one real conversion of each format. Under Wine this is skipped.
+TEST(RealWord, convertsADocumentToBothTemplateFormats)
+{
+    if (!wordIsRegistered())
+        GTEST_SKIP() << "no Word here";
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    const std::string folder = win::narrow(base) + "quillore-word-" +
+                               std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(win::widen(folder).c_str(), nullptr));
+    const std::string document = folder + "\\report \xC3\xA9t\xC3\xA9.rtf";
+    {
+        const HANDLE file = CreateFileW(win::widen(document).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const char rtf[] = "{\\rtf1\\ansi Quillore test document.\\par}";
+        DWORD written = 0;
+        WriteFile(file, rtf, sizeof rtf - 1, &written, nullptr);
+        CloseHandle(file);
+    }
+    auto firstBytes = [](const std::string& path) {
+        std::string bytes(4, '\0');
+        const HANDLE file = CreateFileW(win::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return std::string();
+        DWORD read = 0;
+        ReadFile(file, bytes.data(), 4, &read, nullptr);
+        CloseHandle(file);
+        bytes.resize(read);
+        return bytes;
+    };
+    WordEngine engine;
+    const std::pair<TemplateFormat, std::string> outputs[] = {
+        {TemplateFormat::Dot, std::string("\xD0\xCF\x11\xE0", 4)}, // compound file
+        {TemplateFormat::Dotx, std::string("PK\x03\x04", 4)},        // OOXML package
+    };
+    for (const auto& [format, magic] : outputs) {
+        const std::string output =
+            folder + (format == TemplateFormat::Dot ? "\\report.dot" : "\\report.dotx");
+        auto application = engine.create();
+        auto opened = application->open(document);
+        opened->saveAs(output, format);
+        application->quit();
+        opened.reset();
+        application.reset();
+        EXPECT_EQ(firstBytes(output), magic);
+        DeleteFileW(win::widen(output).c_str());
+    }
+    DeleteFileW(win::widen(document).c_str());
+    RemoveDirectoryW(win::widen(folder).c_str());
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <oleauto.h>
 
 #include <array>
+#include <exception>
 #include <utility>
 
 namespace quillore {
@@ -446,9 +447,53 @@ std::string WordEngine::productName() const
     return wordName;
 }
 
-std::unique_ptr<OfficeEngine> makeWordEngine()
+WordOrFallbackEngine::WordOrFallbackEngine(std::unique_ptr<OfficeEngine> word,
+                                           std::unique_ptr<OfficeEngine> fallback)
+    : m_word(std::move(word)), m_fallback(std::move(fallback))
 {
-    return std::make_unique<WordEngine>();
+}
+
+std::unique_ptr<OfficeApplication> WordOrFallbackEngine::create()
+{
+    if (m_useFallback)
+        return m_fallback->create();
+    try {
+        return m_word->create();
+    } catch (const OfficeError&) {
+        if (!m_fallback)
+            throw;
+        const std::exception_ptr wordFailure = std::current_exception();
+        try {
+            auto application = m_fallback->create();
+            m_useFallback = true;
+            return application;
+        } catch (const OfficeError&) {
+            std::rethrow_exception(wordFailure);
+        }
+    }
+}
+
+std::unique_ptr<OfficeApplication> WordOrFallbackEngine::getRunning()
+{
+    return current().getRunning();
+}
+
+std::string WordOrFallbackEngine::productName() const
+{
+    return current().productName();
+}
+
+OfficeEngine& WordOrFallbackEngine::current() const
+{
+    return m_useFallback ? *m_fallback : *m_word;
+}
+
+std::unique_ptr<OfficeEngine> makeWordEngine(std::unique_ptr<OfficeEngine> fallback)
+{
+    if (!fallback)
+        return std::make_unique<WordEngine>();
+    return std::make_unique<WordOrFallbackEngine>(std::make_unique<WordEngine>(),
+                                                  std::move(fallback));
 }
 
 } // namespace quillore

@@ -33,7 +33,28 @@ private:
     DispatchSource m_getRunning;
 };
 
-std::unique_ptr<OfficeEngine> makeWordEngine();
+// Word first; once Word cannot be created, the fallback (LibreOffice) serves for the rest of
+// the process, so that a broken Word is not started again for every document. When neither
+// can be created, Word's failure is what the caller sees.
+class WordOrFallbackEngine : public OfficeEngine {
+public:
+    WordOrFallbackEngine(std::unique_ptr<OfficeEngine> word,
+                         std::unique_ptr<OfficeEngine> fallback);
+
+    std::unique_ptr<OfficeApplication> create() override;
+    std::unique_ptr<OfficeApplication> getRunning() override;
+    std::string productName() const override;
+
+private:
+    OfficeEngine& current() const;
+
+    std::unique_ptr<OfficeEngine> m_word;
+    std::unique_ptr<OfficeEngine> m_fallback;
+    bool m_useFallback = false;
+};
+
+// Word itself, or Word with a fallback for when it cannot be created.
+std::unique_ptr<OfficeEngine> makeWordEngine(std::unique_ptr<OfficeEngine> fallback = nullptr);
 
 namespace word {
 
