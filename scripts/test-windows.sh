@@ -7,7 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-windows"}
 
 cmake -S "$root/tests/windows" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DHOST_QT_CFLAGS="$(pkg-config --cflags Qt6Core 2>/dev/null || true)" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 if command -v wine64 >/dev/null 2>&1; then wine=wine64; else wine=wine; fi

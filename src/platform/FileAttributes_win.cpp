@@ -12,9 +12,11 @@ int fileAttributes(const QString& path)
     try {
         return static_cast<int>(win::fileAttributes(path.toStdWString()));
     } catch (const win::FileAttributeError& e) {
-        // ERROR_ACCESS_DENIED; every other failure means the path cannot be reached.
-        throw AppError(std::string(e.what()),
-                       e.code() == 5 ? errnum::PermissionDenied : errnum::PathNotFound);
+        using Kind = win::FileAttributeError::Kind;
+        const int number = e.kind() == Kind::PathNotFound       ? errnum::PathNotFound
+                           : e.kind() == Kind::PermissionDenied ? errnum::PermissionDenied
+                                                                : 0;
+        throw AppError(std::string(e.what()), number);
     }
 }
 

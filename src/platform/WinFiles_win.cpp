@@ -9,6 +9,33 @@
 
 namespace quillore::win {
 
+FileAttributeError::FileAttributeError(unsigned long code, const std::string& description)
+    : std::runtime_error(description), m_code(code)
+{
+}
+
+FileAttributeError::Kind FileAttributeError::kind() const
+{
+    switch (m_code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_NOT_READY:
+        return Kind::PathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return Kind::PermissionDenied;
+    default:
+        return Kind::Other;
+    }
+}
+
 std::wstring widen(const std::string& utf8)
 {
     if (utf8.empty())

@@ -12,11 +12,12 @@ namespace quillore::win {
 // A path's attributes could not be read; carries the Win32 error code and the system's text.
 class FileAttributeError : public std::runtime_error {
 public:
-    FileAttributeError(unsigned long code, const std::string& description)
-        : std::runtime_error(description), m_code(code)
-    {
-    }
+    enum class Kind { PathNotFound, PermissionDenied, Other };
+
+    FileAttributeError(unsigned long code, const std::string& description);
     unsigned long code() const { return m_code; }
+    // The two failures that callers tell apart: the path cannot be reached, or may not be.
+    Kind kind() const;
 
 private:
     unsigned long m_code;

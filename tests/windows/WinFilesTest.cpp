@@ -119,9 +119,15 @@ TEST(WinFiles, attributeValues_areWindowsOwn)
 TEST(WinFiles, unreadableAttributes_throwWithTheSystemsCodeAndText)
 {
     TempFolder temp;
-    const std::pair<std::wstring, DWORD> cases[] = {
+    using Kind = win::FileAttributeError::Kind;
+    struct Case {
+        std::wstring path;
+        DWORD code;
+    };
+    const Case cases[] = {
         {temp / L"missing.doc", ERROR_FILE_NOT_FOUND},
         {temp / L"missing\\inner", ERROR_PATH_NOT_FOUND},
+        {temp / L"bad|name", ERROR_INVALID_NAME},
     };
     for (const auto& [path, code] : cases) {
         SCOPED_TRACE(win::narrow(path));
@@ -130,10 +136,22 @@ TEST(WinFiles, unreadableAttributes_throwWithTheSystemsCodeAndText)
             ADD_FAILURE() << "no error";
         } catch (const win::FileAttributeError& e) {
             EXPECT_EQ(e.code(), code);
+            EXPECT_EQ(e.kind(), Kind::PathNotFound);
             EXPECT_EQ(std::string(e.what()), win::systemMessage(code));
             EXPECT_NE(std::string(e.what()).rfind("Error 0x", 0), 0u) << e.what();
         }
     }
+}
+
+TEST(WinFiles, deniedAccess_isToldFromAMissingPath)
+{
+    // Running as an administrator (or under Wine) leaves no path to deny, so the codes speak.
+    using Kind = win::FileAttributeError::Kind;
+    EXPECT_EQ(win::FileAttributeError(ERROR_ACCESS_DENIED, "").kind(), Kind::PermissionDenied);
+    EXPECT_EQ(win::FileAttributeError(ERROR_SHARING_VIOLATION, "").kind(),
+              Kind::PermissionDenied);
+    EXPECT_EQ(win::FileAttributeError(ERROR_BAD_NETPATH, "").kind(), Kind::PathNotFound);
+    EXPECT_EQ(win::FileAttributeError(ERROR_NOT_ENOUGH_MEMORY, "").kind(), Kind::Other);
 }
 
 TEST(WinFiles, systemMessage_givesTheSystemsTextElseTheCode)
