@@ -292,51 +292,6 @@ bool isOwnProfile(const QString& userInstallationArg, const QString& profileBase
     return userInstallationArg.startsWith(ours);
 }
 
-// True when a LibreOffice runs for this user outside Quillore's own profile.
-bool userOfficeRuns(const QString& profileBase)
-{
-#if defined(Q_OS_LINUX)
-    const uint uid = ::getuid();
-    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QFileInfo dir(it.next());
-        bool numeric = false;
-        dir.fileName().toLongLong(&numeric);
-        if (!numeric || dir.ownerId() != uid)
-            continue;
-        QFile comm(dir.filePath() + QStringLiteral("/comm"));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "soffice.bin")
-            continue;
-        QFile cmdline(dir.filePath() + QStringLiteral("/cmdline"));
-        bool ours = false;
-        if (cmdline.open(QIODevice::ReadOnly))
-            for (const QByteArray& arg : cmdline.readAll().split('\0'))
-                ours = ours || isOwnProfile(QString::fromLocal8Bit(arg), profileBase);
-        if (!ours)
-            return true;
-    }
-    return false;
-#elif defined(Q_OS_WIN)
-    Q_UNUSED(profileBase);
-    QProcess tasklist;
-    tasklist.start(QStringLiteral("tasklist"),
-                   {QStringLiteral("/FI"), QStringLiteral("IMAGENAME eq soffice.bin"),
-                    QStringLiteral("/NH")});
-    if (!tasklist.waitForFinished(10000))
-        return false;
-    return tasklist.readAllStandardOutput().contains("soffice.bin");
-#else
-    Q_UNUSED(profileBase);
-    QProcess pgrep;
-    pgrep.start(QStringLiteral("pgrep"),
-                {QStringLiteral("-U"), QString::number(::getuid()), QStringLiteral("-x"),
-                 QStringLiteral("soffice(\\.bin)?")});
-    if (!pgrep.waitForFinished(10000))
-        return false;
-    return pgrep.exitCode() == 0;
-#endif
-}
-
 } // namespace
 
 LibreOfficeEngine::LibreOfficeEngine() = default;
@@ -489,10 +444,60 @@ std::unique_ptr<OfficeApplication> LibreOfficeEngine::create()
     return std::make_unique<LibreOfficeApplication>(*this);
 }
 
+QList<qint64> LibreOfficeEngine::runningOffices(const QString& ownProfileFolder)
+{
+    QList<qint64> found;
+#if defined(Q_OS_LINUX)
+    const uint uid = ::getuid();
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QFileInfo dir(it.next());
+        bool numeric = false;
+        const qint64 pid = dir.fileName().toLongLong(&numeric);
+        if (!numeric || dir.ownerId() != uid)
+            continue;
+        QFile comm(dir.filePath() + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "soffice.bin")
+            continue;
+        QFile cmdline(dir.filePath() + QStringLiteral("/cmdline"));
+        bool ours = false;
+        if (cmdline.open(QIODevice::ReadOnly))
+            for (const QByteArray& arg : cmdline.readAll().split('\0'))
+                ours = ours || isOwnProfile(QString::fromLocal8Bit(arg), ownProfileFolder);
+        if (!ours)
+            found << pid;
+    }
+#elif defined(Q_OS_WIN)
+    Q_UNUSED(ownProfileFolder);
+    QProcess tasklist;
+    tasklist.start(QStringLiteral("tasklist"),
+                   {QStringLiteral("/FI"), QStringLiteral("IMAGENAME eq soffice.bin"),
+                    QStringLiteral("/NH"), QStringLiteral("/FO"), QStringLiteral("CSV")});
+    if (tasklist.waitForFinished(10000))
+        for (const QByteArray& line : tasklist.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.split(',');
+            if (fields.size() > 1 && fields[0].contains("soffice.bin"))
+                found << fields[1].mid(1, fields[1].size() - 2).toLongLong();
+        }
+#else
+    // Elsewhere the process list gives no command lines to tell Quillore's own runs apart.
+    Q_UNUSED(ownProfileFolder);
+    QProcess pgrep;
+    pgrep.start(QStringLiteral("pgrep"),
+                {QStringLiteral("-U"), QString::number(::getuid()), QStringLiteral("-x"),
+                 QStringLiteral("soffice(\\.bin)?")});
+    if (pgrep.waitForFinished(10000))
+        for (const QByteArray& line : pgrep.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty())
+                found << line.trimmed().toLongLong();
+#endif
+    return found;
+}
+
 std::unique_ptr<OfficeApplication> LibreOfficeEngine::getRunning()
 {
     const QString base = m_profileFolder.isEmpty() ? defaultProfileFolder() : m_profileFolder;
-    if (!userOfficeRuns(base))
+    if (runningOffices(base).isEmpty())
         fail(QStringLiteral("No LibreOffice is running."));
     return std::make_unique<RunningLibreOffice>();
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,9 @@ public:
     // Where soffice is: the PATH first, then the usual install places; empty when nowhere.
     static QString findOffice();
     static QStringList usualInstallPlaces();
+    // The LibreOffice processes running for this user, leaving out those on the given
+    // profile folder (Quillore's own conversions).
+    static QList<qint64> runningOffices(const QString& ownProfileFolder);
     // The default profile folder in the user's cache folder.
     static QString defaultProfileFolder();
     // The work folder made by default: a new hidden folder inside the target folder.
