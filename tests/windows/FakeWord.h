@@ -9,6 +9,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
 #include <ole2.h>
 #include <oleauto.h>
 
@@ -27,18 +28,18 @@ struct Argument {
 };
 
 struct Call {
-    std::string object;     // "Application", "Documents", "Document"
-    std::wstring member;    // from the DISPID; "(0)" for the default member
+    std::string object;  // "Application", "Documents", "Document"
+    std::wstring member; // from the DISPID; "(0)" for the default member
     WORD flags = 0;
-    std::vector<Argument> arguments;        // as passed: last argument first
+    std::vector<Argument> arguments;          // as passed: last argument first
     std::vector<std::wstring> namedArguments; // names of rgdispidNamedArgs, same order
 };
 
 struct Failure {
-    HRESULT result = S_OK;      // what Invoke returns
-    std::wstring description;   // EXCEPINFO text when result is DISP_E_EXCEPTION
-    HRESULT scode = S_OK;       // EXCEPINFO scode
-    bool deferred = false;      // fill EXCEPINFO only through pfnDeferredFillIn
+    HRESULT result = S_OK;    // what Invoke returns
+    std::wstring description; // EXCEPINFO text when result is DISP_E_EXCEPTION
+    HRESULT scode = S_OK;     // EXCEPINFO scode
+    bool deferred = false;    // fill EXCEPINFO only through pfnDeferredFillIn
 };
 
 struct State {

@@ -20,8 +20,8 @@ public:
     {
         wchar_t base[MAX_PATH];
         GetTempPathW(MAX_PATH, base);
-        m_path = std::wstring(base) + L"quillore-" + std::to_wstring(GetCurrentProcessId()) +
-                 L"-" + std::to_wstring(GetTickCount64());
+        m_path = std::wstring(base) + L"quillore-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(GetTickCount64());
         if (!CreateDirectoryW(m_path.c_str(), nullptr))
             throw std::runtime_error("cannot create a temporary folder");
     }
@@ -148,8 +148,7 @@ TEST(WinFiles, deniedAccess_isToldFromAMissingPath)
     // Running as an administrator (or under Wine) leaves no path to deny, so the codes speak.
     using Kind = win::FileAttributeError::Kind;
     EXPECT_EQ(win::FileAttributeError(ERROR_ACCESS_DENIED, "").kind(), Kind::PermissionDenied);
-    EXPECT_EQ(win::FileAttributeError(ERROR_SHARING_VIOLATION, "").kind(),
-              Kind::PermissionDenied);
+    EXPECT_EQ(win::FileAttributeError(ERROR_SHARING_VIOLATION, "").kind(), Kind::PermissionDenied);
     EXPECT_EQ(win::FileAttributeError(ERROR_BAD_NETPATH, "").kind(), Kind::PathNotFound);
     EXPECT_EQ(win::FileAttributeError(ERROR_NOT_ENOUGH_MEMORY, "").kind(), Kind::Other);
 }
@@ -160,8 +159,9 @@ TEST(WinFiles, systemMessage_givesTheSystemsTextElseTheCode)
     EXPECT_FALSE(notFound.empty());
     EXPECT_NE(notFound.rfind("Error 0x", 0), 0u) << notFound;
     EXPECT_NE(notFound.back(), '\n');
-    EXPECT_EQ(win::systemMessage(static_cast<unsigned long>(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED))),
-              win::systemMessage(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(
+        win::systemMessage(static_cast<unsigned long>(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED))),
+        win::systemMessage(ERROR_ACCESS_DENIED));
     EXPECT_EQ(win::systemMessage(0xA0FF1234ul), "Error 0xA0FF1234");
 }
 
@@ -172,9 +172,8 @@ TEST(WinFiles, fileExists_closesItsHandleAtOnce)
     writeFile(path);
     ASSERT_TRUE(win::fileExists(path));
     // An open handle, even one that shares, would keep an exclusive open from succeeding.
-    const HANDLE exclusive =
-        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE exclusive = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(exclusive, INVALID_HANDLE_VALUE);
     if (exclusive != INVALID_HANDLE_VALUE)
         CloseHandle(exclusive);

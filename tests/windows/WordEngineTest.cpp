@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 using namespace quillore;
@@ -60,10 +62,9 @@ TEST(WordEngine, oneConversion_makesWordsCallsInOrderAndReleasesEverything)
     convertOnce(engine, "C:\\Docs\\Report.doc", "C:\\Docs\\Report.dot", TemplateFormat::Dot);
 
     const std::vector<std::string> expected = {
-        "create",           "put AutomationSecurity", "put DisplayAlerts",
-        "get Documents",    "call Open",              "release Documents",
-        "call SaveAs",      "call Quit",              "release Document",
-        "release Application"};
+        "create",           "put AutomationSecurity", "put DisplayAlerts", "get Documents",
+        "call Open",        "release Documents",      "call SaveAs",       "call Quit",
+        "release Document", "release Application"};
     EXPECT_EQ(state.events, expected);
 
     const Call& security = onlyCall(state, L"AutomationSecurity");
@@ -85,7 +86,8 @@ TEST(WordEngine, open_passesThePathAsOnePositionalByReferenceString)
     WordEngine engine = engineOver(state);
     // Non-ASCII and outside Windows-1252 alike: the path reaches Word as UTF-16 unchanged.
     auto application = engine.create();
-    auto opened = application->open("C:\\Dokumente\\\xC3\x9C" "bersicht \xE2\x82\xAC \xD0\x96.doc");
+    auto opened = application->open("C:\\Dokumente\\\xC3\x9C"
+                                    "bersicht \xE2\x82\xAC \xD0\x96.doc");
 
     const Call& open = onlyCall(state, L"Open");
     EXPECT_TRUE(open.flags & DISPATCH_METHOD);
@@ -106,11 +108,18 @@ TEST(WordEngine, saveAs_passesElevenNamedArgumentsWithWordsDispids)
         WordEngine engine = engineOver(state);
         convertOnce(engine, "C:\\Docs\\a.doc", "C:\\Docs\\a \xC3\xA9t\xC3\xA9.dotx", format);
 
-        const std::vector<std::wstring> names = {
-            L"SaveAs",           L"fileName",           L"FileFormat",
-            L"LockComments",     L"Password",           L"AddToRecentFiles",
-            L"WritePassword",    L"ReadOnlyRecommended", L"EmbedTrueTypeFonts",
-            L"SaveNativePictureFormat", L"SaveFormsData", L"SaveAsAOCELetter"};
+        const std::vector<std::wstring> names = {L"SaveAs",
+                                                 L"fileName",
+                                                 L"FileFormat",
+                                                 L"LockComments",
+                                                 L"Password",
+                                                 L"AddToRecentFiles",
+                                                 L"WritePassword",
+                                                 L"ReadOnlyRecommended",
+                                                 L"EmbedTrueTypeFonts",
+                                                 L"SaveNativePictureFormat",
+                                                 L"SaveFormsData",
+                                                 L"SaveAsAOCELetter"};
         EXPECT_NE(std::find(state.namesAsked.begin(), state.namesAsked.end(), names),
                   state.namesAsked.end())
             << "SaveAs and its argument names are asked in one call, in this order";
@@ -168,10 +177,10 @@ TEST(WordEngine, failureInsideWord_carriesWordsTextElseTheSystems)
          {DISP_E_EXCEPTION, L"Der Speicherort ist schreibgesch\u00FCtzt.", E_FAIL, false},
          "Der Speicherort ist schreibgesch\xC3\xBCtzt."},
         {"Word's text, filled in on demand",
-         {DISP_E_EXCEPTION, L"This file is in use by another application or user.", E_FAIL,
-          true},
+         {DISP_E_EXCEPTION, L"This file is in use by another application or user.", E_FAIL, true},
          "This file is in use by another application or user."},
-        {"no text: the scode's", {DISP_E_EXCEPTION, L"", E_ACCESSDENIED, false},
+        {"no text: the scode's",
+         {DISP_E_EXCEPTION, L"", E_ACCESSDENIED, false},
          systemText(E_ACCESSDENIED)},
         {"a failed call: the HRESULT's",
          {HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE), L"", S_OK, false},
@@ -197,8 +206,8 @@ TEST(WordEngine, failureInsideWord_carriesWordsTextElseTheSystems)
 TEST(WordEngine, openFailure_reachesTheCallerAndLeaksNothing)
 {
     fakeword::State state;
-    state.failures[L"Open"] = {DISP_E_EXCEPTION, L"Word experienced an error trying to open the file.",
-                               E_FAIL, false};
+    state.failures[L"Open"] = {
+        DISP_E_EXCEPTION, L"Word experienced an error trying to open the file.", E_FAIL, false};
     WordEngine engine = engineOver(state);
     {
         auto application = engine.create();
@@ -206,8 +215,8 @@ TEST(WordEngine, openFailure_reachesTheCallerAndLeaksNothing)
         application->quit();
     }
     const std::vector<std::string> expected = {
-        "create",    "put AutomationSecurity", "put DisplayAlerts", "get Documents", "call Open",
-        "release Documents", "call Quit", "release Application"};
+        "create",    "put AutomationSecurity", "put DisplayAlerts", "get Documents",
+        "call Open", "release Documents",      "call Quit",         "release Application"};
     EXPECT_EQ(state.events, expected);
 }
 
@@ -314,18 +323,25 @@ TEST(WordEngine, noWordInstalled_createAndGetRunningFailWithTheSystemsText)
 {
     if (wordIsRegistered())
         GTEST_SKIP() << "Word is installed here";
+    // The operations that reach for Word without an object in hand; everything else needs
+    // one of these first. CLSIDFromProgID cannot resolve the class name.
     WordEngine engine;
-    try {
-        engine.create();
-        FAIL() << "created a Word on a machine without Word";
-    } catch (const OfficeError& e) {
-        // CLSIDFromProgID cannot resolve the class name.
-        EXPECT_EQ(std::string(e.what()), systemText(CO_E_CLASSSTRING));
-    }
-    EXPECT_THROW(engine.getRunning(), OfficeError);
-    auto factoryMade = makeWordEngine();
+    const std::unique_ptr<OfficeEngine> factoryMade = makeWordEngine();
     EXPECT_EQ(factoryMade->productName(), "Microsoft Word");
-    EXPECT_THROW(factoryMade->create(), OfficeError);
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"create", [&] { engine.create(); }},
+        {"get running", [&] { engine.getRunning(); }},
+        {"create through the factory", [&] { factoryMade->create(); }},
+    };
+    for (const auto& [what, operation] : operations) {
+        SCOPED_TRACE(what);
+        try {
+            operation();
+            ADD_FAILURE() << "reached a Word on a machine without Word";
+        } catch (const OfficeError& e) {
+            EXPECT_EQ(std::string(e.what()), systemText(CO_E_CLASSSTRING));
+        }
+    }
 }
 
 // Stands in for the LibreOffice engine: counts creations, fails on request.
@@ -370,7 +386,7 @@ TEST(WordOrFallbackEngine, wordFirst_fallbackOnlyOnceWordCannotBeCreated)
         const char* what;
         bool wordWorks;
         bool fallbackWorks;
-        std::string served;    // name of the first created instance; empty: creation fails
+        std::string served;      // name of the first created instance; empty: creation fails
         int wordCreatesAfterTwo; // Word is not tried again once the fallback serves
     };
     const Case cases[] = {
@@ -419,8 +435,8 @@ TEST(RealWord, convertsADocumentToBothTemplateFormats)
         GTEST_SKIP() << "no Word here";
     wchar_t base[MAX_PATH];
     GetTempPathW(MAX_PATH, base);
-    const std::string folder = win::narrow(base) + "quillore-word-" +
-                               std::to_string(GetCurrentProcessId());
+    const std::string folder =
+        win::narrow(base) + "quillore-word-" + std::to_string(GetCurrentProcessId());
     ASSERT_TRUE(CreateDirectoryW(win::widen(folder).c_str(), nullptr));
     const std::string document = folder + "\\report \xC3\xA9t\xC3\xA9.rtf";
     {
@@ -447,7 +463,7 @@ TEST(RealWord, convertsADocumentToBothTemplateFormats)
     WordEngine engine;
     const std::pair<TemplateFormat, std::string> outputs[] = {
         {TemplateFormat::Dot, std::string("\xD0\xCF\x11\xE0", 4)}, // compound file
-        {TemplateFormat::Dotx, std::string("PK\x03\x04", 4)},        // OOXML package
+        {TemplateFormat::Dotx, std::string("PK\x03\x04", 4)},      // OOXML package
     };
     for (const auto& [format, magic] : outputs) {
         const std::string output =

@@ -6,6 +6,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
 #include <ole2.h>
 #include <oleauto.h>
 
@@ -240,20 +241,27 @@ public:
     {
         // The names as Word's SaveAs takes them, the method first; GetIDsOfNames answers the
         // method's DISPID and then one per argument name.
-        static constexpr std::array<const wchar_t*, 12> names = {
-            L"SaveAs",           L"fileName",           L"FileFormat",
-            L"LockComments",     L"Password",           L"AddToRecentFiles",
-            L"WritePassword",    L"ReadOnlyRecommended", L"EmbedTrueTypeFonts",
-            L"SaveNativePictureFormat", L"SaveFormsData", L"SaveAsAOCELetter"};
+        static constexpr std::array<const wchar_t*, 12> names = {L"SaveAs",
+                                                                 L"fileName",
+                                                                 L"FileFormat",
+                                                                 L"LockComments",
+                                                                 L"Password",
+                                                                 L"AddToRecentFiles",
+                                                                 L"WritePassword",
+                                                                 L"ReadOnlyRecommended",
+                                                                 L"EmbedTrueTypeFonts",
+                                                                 L"SaveNativePictureFormat",
+                                                                 L"SaveFormsData",
+                                                                 L"SaveAsAOCELetter"};
         constexpr size_t argumentCount = names.size() - 1;
 
         std::array<LPOLESTR, names.size()> nameList{};
         for (size_t i = 0; i < names.size(); ++i)
             nameList[i] = const_cast<LPOLESTR>(names[i]);
         std::array<DISPID, names.size()> ids{};
-        const HRESULT hr = m_document.get()->GetIDsOfNames(
-            IID_NULL, nameList.data(), static_cast<UINT>(names.size()), LOCALE_USER_DEFAULT,
-            ids.data());
+        const HRESULT hr = m_document.get()->GetIDsOfNames(IID_NULL, nameList.data(),
+                                                           static_cast<UINT>(names.size()),
+                                                           LOCALE_USER_DEFAULT, ids.data());
         if (FAILED(hr))
             fail(hr);
 
@@ -274,9 +282,9 @@ public:
         V_BSTRREF(&arguments[0]) = fileName.address();
         V_VT(&arguments[1]) = VT_I4;
         V_I4(&arguments[1]) = static_cast<long>(format);
-        setBool(arguments[2], false);     // LockComments
+        setBool(arguments[2], false);       // LockComments
         setText(arguments[3], empty.get()); // Password
-        setBool(arguments[4], true);      // AddToRecentFiles
+        setBool(arguments[4], true);        // AddToRecentFiles
         setText(arguments[5], empty.get()); // WritePassword
         for (size_t i = 6; i < argumentCount; ++i)
             setBool(arguments[i], false);
@@ -339,8 +347,8 @@ public:
         DISPPARAMS none{nullptr, nullptr, 0, 0};
         VARIANT result;
         VariantInit(&result);
-        invoke(m_application.get(), dispidOf(m_application.get(), L"Quit"), DISPATCH_METHOD,
-               none, &result);
+        invoke(m_application.get(), dispidOf(m_application.get(), L"Quit"), DISPATCH_METHOD, none,
+               &result);
         VariantClear(&result);
     }
 
