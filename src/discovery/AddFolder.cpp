@@ -76,13 +76,14 @@ void walk(QStringList& folders, bool recursive, WalkMemory& memory)
         if (!identity.isEmpty()) {
             if (memory.entered.contains(identity))
                 continue;
-            memory.entered.insert(identity);
             memory.collected.insert(identity);
         }
 
         // A listing failure is no error for the user: the folder is simply not searched.
         try {
             const QStringList names = fs->subFolderNames(folder); // 118
+            if (!identity.isEmpty())
+                memory.entered.insert(identity);
             for (const QString& name : names) {
                 yieldToEvents(); // 120
                 if (name.size() >= MaxPath)                        // 124
