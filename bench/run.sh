@@ -1,0 +1,131 @@
+#!/bin/bash
+# Benchmarks anyone can run:  bench/run.sh
+#   Conversion: a few hundred .doc and .docx (made once with LibreOffice and cached) turned
+#   into templates by the native engine, by LibreOffice started once per document (the
+#   office engine's way), by LibreOffice's own batch (one soffice call for all), and copied
+#   with cp (the physical limit).
+#   Discovery: a tree of 100,000 files in 10,000 folders scanned the way "Add All Word Doc
+#   Files In Folder" does, against find with the same name test.
+# Settings (environment): BENCH_DOCS (documents of each kind, default 150),
+# BENCH_OFFICE_SAMPLE (documents converted one soffice per document, default 10),
+# BENCH_FOLDERS / BENCH_FILES_PER_FOLDER (default 10000 / 10), BENCH_CACHE (the cache folder),
+# BENCH_SKIP (words: conversion, discovery).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+docs=${BENCH_DOCS:-150}
+sample=${BENCH_OFFICE_SAMPLE:-10}
+folders=${BENCH_FOLDERS:-10000}
+perFolder=${BENCH_FILES_PER_FOLDER:-10}
+cache=${BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillore-bench}
+skip=${BENCH_SKIP:-}
+build=$root/build-bench
+
+now() { date +%s.%N; }
+secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "inf"; else printf "%.1f", a / b }'; }
+line() { printf '  %-46s %10s s\n' "$1" "$2"; }
+
+echo "Quillore benchmarks on $(uname -sm), $(nproc) cores, $(awk '/model name/ { $1=$2=$3=""; print; exit }' /proc/cpuinfo | sed 's/^ *//')"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORE_BUILD_GUI=OFF >/dev/null
+cmake --build "$build" --target quillore_native_convert quillore_discovery_scan >/dev/null
+native=$build/tests/quillore_native_convert
+scan=$build/tests/quillore_discovery_scan
+
+soffice=$(command -v soffice || command -v libreoffice || true)
+profile="file://$cache/lo-profile"
+office() { "$soffice" --headless --norestore --nolockcheck -env:UserInstallation="$profile" "$@"; }
+
+if [[ " $skip " != *" conversion "* ]]; then
+    [ -n "$soffice" ] || { echo "soffice not found: install LibreOffice" >&2; exit 1; }
+    set_dir=$cache/docs-$docs
+    if [ ! -f "$set_dir/done" ]; then
+        echo "Making $docs .doc and $docs .docx with LibreOffice (once; cached in $set_dir)"
+        rm -rf "$set_dir"
+        mkdir -p "$set_dir/txt" "$set_dir/doc" "$set_dir/docx"
+        for ((i = 1; i <= docs; i++)); do
+            {
+                echo "Document $i"
+                for ((p = 0; p < 5 + i % 40; p++)); do
+                    echo "Paragraph $p of document $i: the quick brown fox jumps over the lazy dog, $((i * 31 + p * 7)) times, and the template keeps every word of it."
+                done
+            } > "$set_dir/txt/doc$i.txt"
+        done
+        office --convert-to doc --outdir "$set_dir/doc" "$set_dir"/txt/*.txt >/dev/null 2>&1
+        office --convert-to docx --outdir "$set_dir/docx" "$set_dir"/txt/*.txt >/dev/null 2>&1
+        [ "$(ls "$set_dir/doc" | wc -l)" -eq "$docs" ] && [ "$(ls "$set_dir/docx" | wc -l)" -eq "$docs" ] \
+            || { echo "LibreOffice did not make every document" >&2; exit 1; }
+        touch "$set_dir/done"
+    fi
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    fresh() { rm -rf "$work/$1"; mkdir -p "$work/$1"; cp "$set_dir"/doc/*.doc "$set_dir"/docx/*.docx "$work/$1/"; sync; }
+    total=$((2 * docs))
+    echo
+    echo "Conversion of $total documents ($docs .doc -> .dot, $docs .docx -> .dotx)"
+
+    fresh cp; mkdir -p "$work/cp-out"
+    t0=$(now); cp "$work"/cp/*.doc "$work"/cp/*.docx "$work/cp-out/"; t1=$(now)
+    cpTime=$(secs "$t0" "$t1"); line "cp (one call, all files)" "$cpTime"
+    fresh cps; mkdir -p "$work/cps-out"
+    t0=$(now); cp "$work"/cps/*.doc "$work"/cps/*.docx "$work/cps-out/"; sync; t1=$(now)
+    cpSyncTime=$(secs "$t0" "$t1"); line "cp then sync" "$cpSyncTime"
+
+    fresh native
+    t0=$(now)
+    "$native" dot --beside "$work"/native/*.doc
+    "$native" dotx --beside "$work"/native/*.docx
+    t1=$(now)
+    nativeTime=$(secs "$t0" "$t1"); line "native engine (one process)" "$nativeTime"
+    [ "$(ls "$work"/native/*.dot | wc -l)" -eq "$docs" ] && [ "$(ls "$work"/native/*.dotx | wc -l)" -eq "$docs" ] \
+        || { echo "the native engine did not write every template" >&2; exit 1; }
+
+    fresh batch
+    t0=$(now)
+    office --convert-to 'dot:MS Word 97 Vorlage' --outdir "$work/batch" "$work"/batch/*.doc >/dev/null 2>&1
+    office --convert-to 'dotx:MS Word 2007 XML Template' --outdir "$work/batch" "$work"/batch/*.docx >/dev/null 2>&1
+    t1=$(now)
+    batchTime=$(secs "$t0" "$t1"); line "LibreOffice batch (one soffice per format)" "$batchTime"
+
+    fresh single
+    half=$(( (sample + 1) / 2 ))
+    t0=$(now)
+    for f in $(ls "$work"/single/*.doc | head -n "$half"); do
+        office --convert-to 'dot:MS Word 97 Vorlage' --outdir "$work/single" "$f" >/dev/null 2>&1
+    done
+    for f in $(ls "$work"/single/*.docx | head -n "$half"); do
+        office --convert-to 'dotx:MS Word 2007 XML Template' --outdir "$work/single" "$f" >/dev/null 2>&1
+    done
+    t1=$(now)
+    sampleTime=$(secs "$t0" "$t1")
+    singleTime=$(awk -v t="$sampleTime" -v n="$((2 * half))" -v all="$total" 'BEGIN { printf "%.3f", t / n * all }')
+    line "office engine, one soffice per document" "$singleTime"
+    printf '    (measured on %d documents: %s s, %.3f s a document)\n' "$((2 * half))" "$sampleTime" \
+        "$(awk -v t="$sampleTime" -v n="$((2 * half))" 'BEGIN { print t / n }')"
+
+    echo "  Ratios:"
+    echo "    LibreOffice batch / native:            $(ratio "$batchTime" "$nativeTime") x   (target >= 100)"
+    echo "    office per document / native:          $(ratio "$singleTime" "$nativeTime") x"
+    echo "    native / cp:                           $(ratio "$nativeTime" "$cpTime") x   (target <= 3)"
+    echo "    native / (cp then sync):               $(ratio "$nativeTime" "$cpSyncTime") x"
+fi
+
+if [[ " $skip " != *" discovery "* ]]; then
+    tree=$cache/tree-$folders-$perFolder
+    if [ ! -f "$tree.done" ]; then
+        echo
+        echo "Making $((folders * perFolder)) files in $folders folders (once; cached in $tree)"
+        rm -rf "$tree"
+        "$scan" --make "$tree" "$folders" "$perFolder"
+        touch "$tree.done"
+    fi
+    echo
+    echo "Discovery of *.doc among $((folders * perFolder)) files in $folders folders (warm cache)"
+    find "$tree" -type f -iname '*.doc' >/dev/null; "$scan" "$tree" doc >/dev/null
+    t0=$(now); findCount=$(find "$tree" -type f -iname '*.doc' | wc -l); t1=$(now)
+    findTime=$(secs "$t0" "$t1"); line "find -type f -iname '*.doc' ($findCount)" "$findTime"
+    t0=$(now); scanCount=$("$scan" "$tree" doc); t1=$(now)
+    scanTime=$(secs "$t0" "$t1"); line "Add All scan ($scanCount)" "$scanTime"
+    [ "$findCount" -eq "$scanCount" ] || echo "  the scan found $scanCount files, find $findCount" >&2
+    echo "  Ratios:"
+    echo "    scan / find:                           $(ratio "$scanTime" "$findTime") x   (target <= 3)"
+fi
