@@ -19,8 +19,11 @@
 #include <QRandomGenerator>
 #include <QScreen>
 
+#include "conversion/BatchRun.h"
+#include "conversion/IsInstalled.h"
 #include "discovery/AddFolderCommand.h"
 #include "discovery/SampleFiles.h"
+#include "joblist/AddFilesByDialog.h"
 #include "joblist/DragDrop.h"
 #include "joblist/ListView1.h"
 #include "platform/AppError.h"
@@ -80,7 +83,7 @@ void setBackground(QWidget* widget, const QColor& colour)
 
 } // namespace
 
-Form1::Form1(QWidget* parent) : QWidget(parent)
+Form1::Form1(QWidget* parent) : QWidget(parent), m_batchRun(std::make_unique<BatchRun>())
 {
     initQuilloreResources();
     setObjectName(QStringLiteral("Form1"));
@@ -202,7 +205,9 @@ void Form1::Form_Load()
     trap.run([&] { SetApplicationTitle(); });
     trap.step(128, [&] { ListView1_->addColumn(QStringLiteral(" Word File(s)")); });
     trap.step(130, [&] { ListView1_->header()->resizeSection(0, qRound(7000 / 15.0)); });
-    // Line 132: the office availability check ends the process when no office program runs.
+    // Without an office program the check explains what to look at and ends the process
+    // before the window shows.
+    trap.step(132, [&] { CheckWordAvailable(m_endProcess); });
 }
 
 void Form1::centerOnScreen()
@@ -268,6 +273,11 @@ void Form1::setMousePointer(int state)
         setCursor(Qt::ArrowCursor);
 }
 
+bool Form1::RunInProgress() const
+{
+    return m_batchRun->runInProgress();
+}
+
 bool Form1::option1Value() const
 {
     return Option1->isChecked();
@@ -284,9 +294,15 @@ void Form1::setProgressText(const QString& text)
     static_cast<TextProgressBar*>(ProgressBar1)->setShownText(text);
 }
 
-void Form1::PushButton1_Click() {}
+void Form1::PushButton1_Click()
+{
+    addFilesByDialog(*ListView1_);
+}
 
-void Form1::PushButton2_Click() {}
+void Form1::PushButton2_Click()
+{
+    m_batchRun->PushButton2_Click(*ListView1_, *this);
+}
 
 void Form1::PushButton3_Click()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QCursor>
 #include <QWidget>
@@ -14,6 +15,7 @@ class QRadioButton;
 
 namespace quillore {
 
+class BatchRun;
 class ListView1;
 
 // The main window: the job list, the four list buttons, the save options, the start button
@@ -39,6 +41,7 @@ public:
     ListView1& jobList() const { return *ListView1_; }
     // Whether the hand pointer image was loaded at start-up.
     bool hasHandPointer() const { return m_hasHandPointer; }
+    bool RunInProgress() const;
 
     // Seams: what ends the process (the window's close and the office check), and the
     // random source of the home-page draw (a number in [0, 1)).
@@ -81,6 +84,7 @@ private:
     QRadioButton* Option2 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
 
+    std::unique_ptr<BatchRun> m_batchRun;
     int m_mousePointer = pointer::Default;
     QCursor m_handCursor;
     bool m_hasHandPointer = false;

@@ -13,6 +13,7 @@
 #include "platform/AppError.h"
 #include "platform/ProgramFolder.h"
 #include "shell/Form1.h"
+#include "support/ScriptedEngine.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
@@ -59,6 +60,7 @@ protected:
 
     QTemporaryDir folder;
     ScriptedPrompts prompts;
+    ScriptedEngine engine; // the start-up check asks it; no office program is started
     std::unique_ptr<Form1> form;
     int exits = 0;
 };
