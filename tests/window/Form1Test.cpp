@@ -232,3 +232,21 @@ TEST_F(Form1Window, FirstStartRecordsTheSamplesAndLaterStartsKeepTheRecord)
     EXPECT_EQ(GetSetting("Snapshot"), recorded);
     EXPECT_TRUE(prompts.calls.empty());
 }
+
+TEST_F(Form1Window, WithoutAnOfficeProgramStartUpExplainsAndEndsTheProcess)
+{
+    engine.failures["create"] = "Class not registered";
+    form->Form_Load();
+    EXPECT_EQ(exits, 1);
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages()[0].startsWith(
+        "Error 842001. A normal instance of Word could not be created.\r\n\r\n"));
+    EXPECT_TRUE(prompts.errorReports().isEmpty());
+}
+
+TEST_F(Form1Window, WithAnOfficeProgramStartUpCreatesAndQuitsOneInstance)
+{
+    form->Form_Load();
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(engine.callList(), QStringList({"create", "quit", "release application"}));
+}
