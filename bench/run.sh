@@ -9,7 +9,7 @@
 # Settings (environment): BENCH_DOCS (documents of each kind, default 150),
 # BENCH_OFFICE_SAMPLE (documents converted one soffice per document, default 10),
 # BENCH_FOLDERS / BENCH_FILES_PER_FOLDER (default 10000 / 10), BENCH_CACHE (the cache folder),
-# BENCH_SKIP (words: conversion, discovery).
+# BENCH_SKIP (words: conversion, discovery). Quick runs are the best of three.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 docs=${BENCH_DOCS:-150}
@@ -63,19 +63,26 @@ if [[ " $skip " != *" conversion "* ]]; then
     echo
     echo "Conversion of $total documents ($docs .doc -> .dot, $docs .docx -> .dotx)"
 
-    fresh cp; mkdir -p "$work/cp-out"
-    t0=$(now); cp "$work"/cp/*.doc "$work"/cp/*.docx "$work/cp-out/"; t1=$(now)
-    cpTime=$(secs "$t0" "$t1"); line "cp (one call, all files)" "$cpTime"
-    fresh cps; mkdir -p "$work/cps-out"
-    t0=$(now); cp "$work"/cps/*.doc "$work"/cps/*.docx "$work/cps-out/"; sync; t1=$(now)
-    cpSyncTime=$(secs "$t0" "$t1"); line "cp then sync" "$cpSyncTime"
-
-    fresh native
-    t0=$(now)
-    "$native" dot --beside "$work"/native/*.doc
-    "$native" dotx --beside "$work"/native/*.docx
-    t1=$(now)
-    nativeTime=$(secs "$t0" "$t1"); line "native engine (one process)" "$nativeTime"
+    # Quick runs: the best of three, after one untimed run that warms the programs' files.
+    best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+    cpTime=""; cpSyncTime=""; nativeTime=""
+    for round in 0 1 2 3; do
+        fresh cp; rm -rf "$work/cp-out"; mkdir -p "$work/cp-out"
+        t0=$(now); cp "$work"/cp/*.doc "$work"/cp/*.docx "$work/cp-out/"; t1=$(now)
+        [ "$round" -gt 0 ] && cpTime=$(best "$cpTime" "$(secs "$t0" "$t1")")
+        rm -rf "$work/cp-out"; mkdir -p "$work/cp-out"
+        t0=$(now); cp "$work"/cp/*.doc "$work"/cp/*.docx "$work/cp-out/"; sync; t1=$(now)
+        [ "$round" -gt 0 ] && cpSyncTime=$(best "$cpSyncTime" "$(secs "$t0" "$t1")")
+        fresh native
+        t0=$(now)
+        "$native" dot --beside "$work"/native/*.doc
+        "$native" dotx --beside "$work"/native/*.docx
+        t1=$(now)
+        [ "$round" -gt 0 ] && nativeTime=$(best "$nativeTime" "$(secs "$t0" "$t1")")
+    done
+    line "cp (one call, all files)" "$cpTime"
+    line "cp then sync" "$cpSyncTime"
+    line "native engine (one process per format)" "$nativeTime"
     [ "$(ls "$work"/native/*.dot | wc -l)" -eq "$docs" ] && [ "$(ls "$work"/native/*.dotx | wc -l)" -eq "$docs" ] \
         || { echo "the native engine did not write every template" >&2; exit 1; }
 
@@ -120,11 +127,15 @@ if [[ " $skip " != *" discovery "* ]]; then
     fi
     echo
     echo "Discovery of *.doc among $((folders * perFolder)) files in $folders folders (warm cache)"
-    find "$tree" -type f -iname '*.doc' >/dev/null; "$scan" "$tree" doc >/dev/null
-    t0=$(now); findCount=$(find "$tree" -type f -iname '*.doc' | wc -l); t1=$(now)
-    findTime=$(secs "$t0" "$t1"); line "find -type f -iname '*.doc' ($findCount)" "$findTime"
-    t0=$(now); scanCount=$("$scan" "$tree" doc); t1=$(now)
-    scanTime=$(secs "$t0" "$t1"); line "Add All scan ($scanCount)" "$scanTime"
+    findTime=""; scanTime=""
+    for round in 0 1 2 3; do
+        t0=$(now); findCount=$(find "$tree" -type f -iname '*.doc' | wc -l); t1=$(now)
+        [ "$round" -gt 0 ] && findTime=$(awk -v a="$findTime" -v b="$(secs "$t0" "$t1")" 'BEGIN { print (a == "" || b < a) ? b : a }')
+        t0=$(now); scanCount=$("$scan" "$tree" doc); t1=$(now)
+        [ "$round" -gt 0 ] && scanTime=$(awk -v a="$scanTime" -v b="$(secs "$t0" "$t1")" 'BEGIN { print (a == "" || b < a) ? b : a }')
+    done
+    line "find -type f -iname '*.doc' ($findCount)" "$findTime"
+    line "Add All scan ($scanCount)" "$scanTime"
     [ "$findCount" -eq "$scanCount" ] || echo "  the scan found $scanCount files, find $findCount" >&2
     echo "  Ratios:"
     echo "    scan / find:                           $(ratio "$scanTime" "$findTime") x   (target <= 3)"

@@ -1,6 +1,7 @@
 #include "conversion/Engines.h"
 
 #include "conversion/engines/LibreOfficeEngine.h"
+#include "conversion/engines/NativeEngine.h"
 
 namespace quillore {
 
@@ -16,7 +17,9 @@ OfficeEngine& defaultEngine()
     // Windows: Word when it is installed, with LibreOffice as the fallback.
 #endif
     static LibreOfficeEngine libreOffice;
-    return libreOffice;
+    // Word files that only need their template mark changed never reach the office program.
+    static NativeEngine nativeFirst(libreOffice);
+    return nativeFirst;
 }
 
 } // namespace
