@@ -1,5 +1,7 @@
 #include "conversion/engines/LibreOfficeEngine.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 #include <vector>
