@@ -2,6 +2,11 @@
 
 #include "conversion/engines/LibreOfficeEngine.h"
 #include "conversion/engines/NativeEngine.h"
+#ifdef _WIN32
+#include "conversion/engines/WordEngine_win.h"
+#endif
+
+#include <memory>
 
 namespace quillore {
 
@@ -14,11 +19,14 @@ OfficeEngine* g_engine = nullptr;
 OfficeEngine& defaultEngine()
 {
 #ifdef _WIN32
-    // Windows: Word when it is installed, with LibreOffice as the fallback.
+    // Word first; LibreOffice serves once Word cannot be created.
+    static const std::unique_ptr<OfficeEngine> office =
+        makeWordEngine(std::make_unique<LibreOfficeEngine>());
+#else
+    static const std::unique_ptr<OfficeEngine> office = std::make_unique<LibreOfficeEngine>();
 #endif
-    static LibreOfficeEngine libreOffice;
     // Word files that only need their template mark changed never reach the office program.
-    static NativeEngine nativeFirst(libreOffice);
+    static NativeEngine nativeFirst(*office);
     return nativeFirst;
 }
 
