@@ -398,6 +398,8 @@ void LibreOfficeEngine::ensureProfileIsOurs()
     // Two LibreOffice processes on one profile hand their work to each other; a second
     // Quillore therefore converts with a profile of its own, removed when it ends.
     m_profileLock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
+    // Held for the life of the program: only a lock whose process has gone is stale.
+    m_profileLock->setStaleLockTime(0);
     if (m_profileLock->tryLock(0)) {
         m_activeProfile = base;
     } else {
