@@ -25,7 +25,10 @@ template <class T> T& obtained(const std::unique_ptr<T>& object)
     return *object;
 }
 
-QString suffixFor(bool option1) { return option1 ? QStringLiteral(".dot") : QStringLiteral(".dotx"); }
+QString suffixFor(bool option1)
+{
+    return option1 ? QStringLiteral(".dot") : QStringLiteral(".dotx");
+}
 
 } // namespace
 

@@ -64,7 +64,10 @@ TEST(BatchRun, FourRowsInOrderWithAFailureInTheMiddle)
     engine.failures["open /d/b.doc"] = "The file is corrupt";
     FakeWindow window;
     VectorJobList list;
-    list.rows << "/d/a.doc" << "/d/b.doc" << "/d/c.docx" << "/d/a.doc";
+    list.rows << "/d/a.doc"
+              << "/d/b.doc"
+              << "/d/c.docx"
+              << "/d/a.doc";
     BatchRun run;
     run.PushButton2_Click(list, window);
 
@@ -76,8 +79,7 @@ TEST(BatchRun, FourRowsInOrderWithAFailureInTheMiddle)
     const QString loc = QString::fromLatin1(location::DoItByFile);
     EXPECT_EQ(prompts.reportLines(), QStringList({loc + "at line 102", loc + "at line 116"}));
     EXPECT_EQ(prompts.messages().last(), "Done.");
-    EXPECT_EQ(saves(engine),
-              QStringList({"/d/a.dot 1", "/d/c.dot 1", "/d/a.dot 1"}));
+    EXPECT_EQ(saves(engine), QStringList({"/d/a.dot 1", "/d/c.dot 1", "/d/a.dot 1"}));
 }
 
 TEST(BatchRun, EmptyListSaysSoWithoutAskingTheOfficeProgram)
@@ -126,7 +128,8 @@ TEST(BatchRun, SecondClickDuringTheYieldDoesNothing)
     ScriptedEngine engine;
     FakeWindow window;
     VectorJobList list;
-    list.rows << "/d/a.doc" << "/d/b.doc";
+    list.rows << "/d/a.doc"
+              << "/d/b.doc";
     BatchRun run;
     bool inProgressSeen = false;
     // The user clicks again while the first document is about to start.
@@ -147,13 +150,18 @@ TEST(BatchRun, RowsAddedDuringTheRunWaitButShrinkTheBar)
     ScriptedEngine engine;
     FakeWindow window;
     VectorJobList list;
-    list.rows << "/d/a.doc" << "/d/b.doc" << "/d/c.doc";
+    list.rows << "/d/a.doc"
+              << "/d/b.doc"
+              << "/d/c.doc";
     BatchRun run;
     // Two rows are dropped while the first document converts; the drop is handled at the
     // next yield, after the second row's bar value was set.
     engine.onSaveAs = [&](const std::string& path, TemplateFormat) {
         if (path == "/d/a.dot")
-            QTimer::singleShot(0, [&] { list.rows << "/d/x.doc" << "/d/y.doc"; });
+            QTimer::singleShot(0, [&] {
+                list.rows << "/d/x.doc"
+                          << "/d/y.doc";
+            });
     };
     run.PushButton2_Click(list, window);
     EXPECT_EQ(saves(engine), QStringList({"/d/a.dot 1", "/d/b.dot 1", "/d/c.dot 1"}));
@@ -167,7 +175,9 @@ TEST(BatchRun, OptionSwitchedDuringTheRunCountsFromTheNextDocument)
     ScriptedEngine engine;
     FakeWindow window;
     VectorJobList list;
-    list.rows << "/d/a.doc" << "/d/b.doc" << "/d/c.doc";
+    list.rows << "/d/a.doc"
+              << "/d/b.doc"
+              << "/d/c.doc";
     BatchRun run;
     engine.onSaveAs = [&](const std::string& path, TemplateFormat) {
         if (path == "/d/a.dot")
@@ -183,7 +193,9 @@ TEST(BatchRun, ARowThatVanishedKeepsThePreviousPath)
     ScriptedEngine engine;
     FakeWindow window;
     VectorJobList list;
-    list.rows << "/d/a.doc" << "/d/b.doc" << "/d/c.doc";
+    list.rows << "/d/a.doc"
+              << "/d/b.doc"
+              << "/d/c.doc";
     BatchRun run;
     // Before the hourglass first shows, the user clears the last row away.
     QTimer::singleShot(0, [&] { list.rows.removeLast(); });

@@ -90,8 +90,8 @@ TEST(DoItByFile, ConvertsOneDocumentInItsOwnInstance)
     EXPECT_EQ(engine.callList(),
               QStringList({"create", "open " + doc, "saveAs " + folder + "/Report.dot 1", "quit",
                            "release document", "release application", // second document
-                           "create", "open " + doc, "saveAs " + folder + "/Report.dotx 14",
-                           "quit", "release document", "release application"}));
+                           "create", "open " + doc, "saveAs " + folder + "/Report.dotx 14", "quit",
+                           "release document", "release application"}));
     EXPECT_TRUE(prompts.calls.empty());
 }
 
@@ -106,13 +106,21 @@ TEST(DoItByFile, FailureCasesReportTheirStepsAndAlwaysRelease)
     const QString doc = "/d/a.doc";
     const QString save = "saveAs /d/a.dot 1";
     const Case cases[] = {
-        {"no office program", {{"create", "Class not registered"}}, lines({100, 102, 116, 118}),
+        {"no office program",
+         {{"create", "Class not registered"}},
+         lines({100, 102, 116, 118}),
          {"create"}},
-        {"document cannot be opened", {{"open", "The file is damaged"}}, lines({102, 116}),
+        {"document cannot be opened",
+         {{"open", "The file is damaged"}},
+         lines({102, 116}),
          {"create", "open " + doc, "quit", "release application"}},
-        {"saving fails", {{"saveAs", "Permission denied"}}, lines({116}),
+        {"saving fails",
+         {{"saveAs", "Permission denied"}},
+         lines({116}),
          {"create", "open " + doc, save, "quit", "release document", "release application"}},
-        {"quitting fails", {{"quit", "The server threw an exception"}}, lines({118}),
+        {"quitting fails",
+         {{"quit", "The server threw an exception"}},
+         lines({118}),
          {"create", "open " + doc, save, "quit", "release document", "release application"}},
     };
     for (const Case& c : cases) {
@@ -215,16 +223,16 @@ TEST(OfficeChecks, CheckWordAvailableExplainsAndEndsWhenNoneCanBeCreated)
     EXPECT_EQ(prompts.calls[0].style, msgbox::OkOnly);
     EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
     const QStringList paragraphs = prompts.calls[0].text.split("\r\n\r\n");
-    EXPECT_EQ(paragraphs,
-              QStringList(
-                  {"Error 842001. A normal instance of Word could not be created.",
-                   "1. Please make sure Word is installed on this computer.",
-                   "2. Please open Word normally and make sure a blank document opens "
-                   "immediately without any interrupting window (such as an Word file recovery "
-                   "window).",
-                   "3. Please make sure that when you double-click on a DOC or DOCX file that "
-                   "Word opens normally without any interrupting messages.",
-                   "4. All versions of Word are supported by this software except for the rare "
-                   "Word Starter and Student editions."}));
+    EXPECT_EQ(
+        paragraphs,
+        QStringList({"Error 842001. A normal instance of Word could not be created.",
+                     "1. Please make sure Word is installed on this computer.",
+                     "2. Please open Word normally and make sure a blank document opens "
+                     "immediately without any interrupting window (such as an Word file recovery "
+                     "window).",
+                     "3. Please make sure that when you double-click on a DOC or DOCX file that "
+                     "Word opens normally without any interrupting messages.",
+                     "4. All versions of Word are supported by this software except for the rare "
+                     "Word Starter and Student editions."}));
     EXPECT_EQ(engine.callList(), QStringList({"create"}));
 }

@@ -13,7 +13,10 @@ using quillore::test::VectorJobList;
 
 namespace {
 
-QString joined(const QStringList& parts) { return parts.join(QChar(0)); }
+QString joined(const QStringList& parts)
+{
+    return parts.join(QChar(0));
+}
 
 // A job list whose adding fails for one path.
 class PickyJobList : public VectorJobList {
@@ -57,14 +60,22 @@ TEST(AddFilesByDialog, SelectionsBecomeRows)
     const Case cases[] = {
         // One file is added as given, doubled separators and all.
         {"one file", bs, R"(C:\\Docs\\a.doc)", {R"(C:\\Docs\\a.doc)"}},
-        {"several files", bs, joined({R"(C:\Docs)", "b.doc", "a.docx"}),
+        {"several files",
+         bs,
+         joined({R"(C:\Docs)", "b.doc", "a.docx"}),
          {R"(C:\Docs\b.doc)", R"(C:\Docs\a.docx)"}},
-        {"root of a drive", bs, joined({R"(C:\)", "a.doc", "b.doc", "c.doc"}),
+        {"root of a drive",
+         bs,
+         joined({R"(C:\)", "a.doc", "b.doc", "c.doc"}),
          {R"(C:\a.doc)", R"(C:\b.doc)", R"(C:\c.doc)"}},
-        {"network share", bs, joined({R"(\\srv\share\Docs)", "a.doc", "b.doc"}),
+        {"network share",
+         bs,
+         joined({R"(\\srv\share\Docs)", "a.doc", "b.doc"}),
          {R"(\\srv\share\Docs\a.doc)", R"(\\srv\share\Docs\b.doc)"}},
         {"posix root", slash, joined({"/", "a.doc", "b.doc"}), {"/a.doc", "/b.doc"}},
-        {"posix folder", slash, joined({"/home/u/Docs", "a.doc", "a.doc"}),
+        {"posix folder",
+         slash,
+         joined({"/home/u/Docs", "a.doc", "a.doc"}),
          {"/home/u/Docs/a.doc", "/home/u/Docs/a.doc"}},
     };
     for (const Case& c : cases) {

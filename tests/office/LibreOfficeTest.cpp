@@ -77,7 +77,10 @@ QString copyIn(const QString& corpusName, const QString& folder, const QString& 
     return target;
 }
 
-QString reports(const ScriptedPrompts& prompts) { return prompts.errorReports().join("\n---\n"); }
+QString reports(const ScriptedPrompts& prompts)
+{
+    return prompts.errorReports().join("\n---\n");
+}
 
 class LibreOffice : public ::testing::Test {
 protected:
@@ -125,7 +128,8 @@ TEST_F(LibreOffice, ConvertsEachKindOfDocumentToBothTemplates)
     };
     const Source sources[] = {
         {copyIn("ole_embedded-simple-2007.doc", folder, "embedded.doc"), "Have fun parsing it"},
-        {copyIn("poi_delins.docx", folder, "delins.docx"), "A nickname for Petrika the Albanian variation of"},
+        {copyIn("poi_delins.docx", folder, "delins.docx"),
+         "A nickname for Petrika the Albanian variation of"},
         {copyIn("tika_LibreOfficeWriter_odt_1.3.odt", folder, "example.odt"),
          "This is an example document"},
         {writeFile(folder + "/Made here.rtf",
@@ -223,7 +227,8 @@ TEST_F(LibreOffice, FailuresAreReportedAndWriteNothing)
             expected << Loc + "at line " + QString::number(line);
         EXPECT_EQ(prompts.reportLines(), expected);
         ASSERT_FALSE(prompts.errorReports().isEmpty());
-        EXPECT_TRUE(prompts.errorReports()[0].contains(c.description)) << reports(prompts).toStdString();
+        EXPECT_TRUE(prompts.errorReports()[0].contains(c.description))
+            << reports(prompts).toStdString();
         EXPECT_EQ(fileHash(c.document), hash);
         EXPECT_EQ(listing(folder), before);
     }
@@ -243,9 +248,9 @@ TEST_F(LibreOffice, AConversionPastTheTimeLimitIsStopped)
     DoItByFile(path, window);
     EXPECT_EQ(prompts.reportLines(), QStringList({Loc + "at line 116"}));
     ASSERT_EQ(prompts.errorReports().size(), 1);
-    EXPECT_TRUE(prompts.errorReports()[0].startsWith(
-        "LibreOffice did not finish converting \"" + doc +
-        "\" within 200 milliseconds and was stopped."))
+    EXPECT_TRUE(prompts.errorReports()[0].startsWith("LibreOffice did not finish converting \"" +
+                                                     doc +
+                                                     "\" within 200 milliseconds and was stopped."))
         << reports(prompts).toStdString();
     EXPECT_EQ(ownOfficeProcesses(), 0);
     EXPECT_EQ(listing(folder), QStringList({"slow.doc"}));
@@ -305,6 +310,28 @@ TEST_F(LibreOffice, TheRunningCheckSeesTheUsersOfficeButNotOurs)
     EXPECT_TRUE(waitFor([&] { return !listedOnProfile(usersProfile); }));
 }
 
+TEST_F(LibreOffice, ASecondQuilloreConvertsWithAProfileOfItsOwn)
+{
+    // Two LibreOffice processes on one profile would hand their work to each other.
+    ASSERT_EQ(s_engine->profileFolder(), profileBase());
+    const QString doc = writeFile(folder + "/second.rtf", "{\\rtf1\\ansi Second\\par}");
+    QString secondProfile;
+    {
+        LibreOfficeEngine second;
+        second.setProfileFolder(profileBase());
+        secondProfile = second.profileFolder();
+        EXPECT_NE(secondProfile, profileBase());
+        setOfficeEngine(&second);
+        ScriptedPrompts prompts;
+        QString path = doc;
+        DoItByFile(path, window);
+        EXPECT_EQ(reports(prompts), "");
+        EXPECT_EQ(readDotTemplate(folder + "/second.dot").error, "");
+        EXPECT_TRUE(QFileInfo(secondProfile).isDir());
+    }
+    EXPECT_FALSE(QFileInfo::exists(secondProfile)) << "the borrowed profile is left behind";
+}
+
 TEST_F(LibreOffice, StartUpCheckStartsItAndExplainsWhenItIsMissing)
 {
     ScriptedPrompts prompts;
@@ -325,8 +352,8 @@ TEST_F(LibreOffice, StartUpCheckStartsItAndExplainsWhenItIsMissing)
     // A program that is there but cannot start counts as missing too.
     LibreOfficeEngine broken;
     broken.setProgram(writeFile(folder + "/soffice", "#!/bin/sh\nexit 3\n"));
-    QFile::setPermissions(folder + "/soffice", QFile::ReadOwner | QFile::WriteOwner |
-                                                    QFile::ExeOwner);
+    QFile::setPermissions(folder + "/soffice",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     try {
         broken.create();
         ADD_FAILURE() << "a failing office program was accepted";

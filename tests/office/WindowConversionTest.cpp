@@ -35,7 +35,8 @@ TEST(WindowConversion, StartSavingAsDotWritesTemplatesBesideTheDocuments)
     ScriptedPrompts prompts;
 
     const QString folder = QDir(docs.path()).canonicalPath();
-    const QString memo = writeFile(folder + "/memo.rtf", "{\\rtf1\\ansi Memo from the window\\par}");
+    const QString memo =
+        writeFile(folder + "/memo.rtf", "{\\rtf1\\ansi Memo from the window\\par}");
     const QString letter = QDir::toNativeSeparators(folder + "/Letters/letter one.rtf");
     writeFile(letter, "{\\rtf1\\ansi A letter\\par}");
     {

@@ -19,7 +19,7 @@ namespace quillore::test {
 // taking precedence, the operation with its argument ("open /d/a.doc").
 class ScriptedEngine : public OfficeEngine {
 public:
-    ScriptedEngine();  // installs itself as the program's office engine
+    ScriptedEngine(); // installs itself as the program's office engine
     ~ScriptedEngine() override;
 
     std::map<std::string, std::string> failures;

@@ -100,8 +100,7 @@ TemplateContent readDotxTemplate(const QString& path)
                    .toUtf8();
     zip_close(archive);
 
-    const QRegularExpression overrideTag(
-        R"(<Override\s[^>]*PartName="/word/document\.xml"[^>]*>)");
+    const QRegularExpression overrideTag(R"(<Override\s[^>]*PartName="/word/document\.xml"[^>]*>)");
     const QRegularExpressionMatch tag = overrideTag.match(QString::fromUtf8(types));
     const QRegularExpressionMatch type =
         QRegularExpression(R"re(ContentType="([^"]*)")re").match(tag.captured(0));

@@ -7,7 +7,7 @@ namespace quillore::test {
 
 // What a written template holds, read from its bytes.
 struct TemplateContent {
-    QString error;          // why the file is not the expected kind; empty when it is
+    QString error;           // why the file is not the expected kind; empty when it is
     QString mainContentType; // .dotx: the content type of /word/document.xml
     QByteArray text; // .dot: the WordDocument stream; .dotx: word/document.xml without markup
     // True when the text holds the phrase (as UTF-8, Latin-1 or UTF-16LE).

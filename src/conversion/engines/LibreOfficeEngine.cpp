@@ -160,8 +160,8 @@ public:
         if (QFileInfo(target).isDir())
             fail(QStringLiteral("\"%1\" is a folder.").arg(QDir::toNativeSeparators(target)));
 
-        const QString extension = format == TemplateFormat::Dot ? QStringLiteral("dot")
-                                                                 : QStringLiteral("dotx");
+        const QString extension =
+            format == TemplateFormat::Dot ? QStringLiteral("dot") : QStringLiteral("dotx");
         const QString filter = format == TemplateFormat::Dot
                                    ? QStringLiteral("MS Word 97 Vorlage")
                                    : QStringLiteral("MS Word 2007 XML Template");
@@ -222,7 +222,8 @@ public:
         std::filesystem::rename(fsPath(written), fsPath(target), error);
         if (error)
             fail(QStringLiteral("Cannot write \"%1\": %2")
-                     .arg(QDir::toNativeSeparators(target), QString::fromStdString(error.message())));
+                     .arg(QDir::toNativeSeparators(target),
+                          QString::fromStdString(error.message())));
     }
 
 private:
@@ -316,17 +317,17 @@ QStringList LibreOfficeEngine::usualInstallPlaces()
     return places;
 #elif defined(Q_OS_MACOS)
     return {QStringLiteral("/Applications/LibreOffice.app/Contents/MacOS/soffice"),
-            QDir::homePath() + QStringLiteral("/Applications/LibreOffice.app/Contents/MacOS/soffice")};
+            QDir::homePath() +
+                QStringLiteral("/Applications/LibreOffice.app/Contents/MacOS/soffice")};
 #else
-    QStringList places{QStringLiteral("/usr/bin/soffice"),
-                       QStringLiteral("/usr/lib/libreoffice/program/soffice"),
-                       QStringLiteral("/usr/lib64/libreoffice/program/soffice"),
-                       QStringLiteral("/usr/local/bin/soffice"),
-                       QStringLiteral("/snap/bin/libreoffice")};
+    QStringList places{
+        QStringLiteral("/usr/bin/soffice"), QStringLiteral("/usr/lib/libreoffice/program/soffice"),
+        QStringLiteral("/usr/lib64/libreoffice/program/soffice"),
+        QStringLiteral("/usr/local/bin/soffice"), QStringLiteral("/snap/bin/libreoffice")};
     // The Document Foundation's own packages install as /opt/libreofficeX.Y.
-    const QStringList opt = QDir(QStringLiteral("/opt"))
-                                .entryList({QStringLiteral("libreoffice*")}, QDir::Dirs,
-                                           QDir::Name | QDir::Reversed);
+    const QStringList opt =
+        QDir(QStringLiteral("/opt"))
+            .entryList({QStringLiteral("libreoffice*")}, QDir::Dirs, QDir::Name | QDir::Reversed);
     for (const QString& dir : opt)
         places << QStringLiteral("/opt/") + dir + QStringLiteral("/program/soffice");
     return places;
@@ -423,12 +424,12 @@ std::unique_ptr<OfficeApplication> LibreOfficeEngine::create()
         // the first document does not pay for it.
         QProcess process;
         prepareProcess(process);
-        process.start(program, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                QStringLiteral("--nolockcheck"),
-                                QStringLiteral("-env:UserInstallation=") +
-                                    QString::fromUtf8(
-                                        QUrl::fromLocalFile(profileFolder()).toEncoded()),
-                                QStringLiteral("--terminate_after_init")});
+        process.start(program,
+                      {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                       QStringLiteral("--nolockcheck"),
+                       QStringLiteral("-env:UserInstallation=") +
+                           QString::fromUtf8(QUrl::fromLocalFile(profileFolder()).toEncoded()),
+                       QStringLiteral("--terminate_after_init")});
         if (!process.waitForStarted(30000))
             fail(QStringLiteral("LibreOffice could not be started (%1): %2")
                      .arg(QDir::toNativeSeparators(program), process.errorString()));
