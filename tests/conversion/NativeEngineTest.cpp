@@ -231,7 +231,7 @@ TEST(NativeEngine, EncryptedWordFilesTakeTheFlagNatively)
     // RC4 and CryptoAPI encryption (and XOR obfuscation) leave the FIB base in the clear:
     // flipping fDot touches no encrypted byte and no checksum, and the office program could
     // not open these files without their passwords anyway.
-    const QString corpus = QStringLiteral(QUILLORE_CORPUS_DIR);
+    const QString corpus = corpusFolder();
     int seen = 0;
     for (const char* name : {"poi_password_password_cryptoapi.doc", "poi_password_tika_binaryrc4.doc"}) {
         const QByteArray source = readAll(corpus + "/" + name);

@@ -38,7 +38,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString Loc = QString::fromLatin1(location::DoItByFile);
-const QString Corpus = QStringLiteral(QUILLORE_CORPUS_DIR);
 
 QString profileBase()
 {
@@ -69,12 +68,17 @@ QStringList listing(const QString& folder)
                                   QDir::Name);
 }
 
-QString copyIn(const QString& corpusName, const QString& folder, const QString& name)
+QString copyIn(const QString& source, const QString& folder, const QString& name)
 {
     const QString target = folder + '/' + name;
-    if (!QFile::copy(Corpus + '/' + corpusName, target))
-        ADD_FAILURE() << "cannot copy " << corpusName.toStdString();
+    if (!QFile::copy(source, target))
+        ADD_FAILURE() << "cannot copy " << source.toStdString();
     return target;
+}
+
+QString sample(const char* name)
+{
+    return samplesFolder() + '/' + QString::fromUtf8(name);
 }
 
 QString reports(const ScriptedPrompts& prompts)
@@ -126,18 +130,32 @@ TEST_F(LibreOffice, ConvertsEachKindOfDocumentToBothTemplates)
         QString path;
         QString phrase;
     };
-    const Source sources[] = {
-        {copyIn("ole_embedded-simple-2007.doc", folder, "embedded.doc"), "Have fun parsing it"},
-        {copyIn("poi_delins.docx", folder, "delins.docx"),
-         "A nickname for Petrika the Albanian variation of"},
-        {copyIn("tika_LibreOfficeWriter_odt_1.3.odt", folder, "example.odt"),
-         "This is an example document"},
+    QList<Source> sources = {
+        {copyIn(sample("Memo.doc"), folder, "memo.doc"),
+         "A friendly reminder as we settle into the new office"},
+        {copyIn(sample("Letter.docx"), folder, "letter.docx"),
+         "Thank you for your order of two dozen terracotta planters"},
+        {copyIn(sample("Invoice.odt"), folder, "invoice.odt"), "Bramblewood Print Studio"},
         {writeFile(folder + "/Made here.rtf",
                    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Quillore marker 4711\\par}"),
          "Quillore marker 4711"},
     };
+    // Documents written by other programs, where the corpus is at hand.
+    const QString corpus = corpusFolder();
+    if (!corpus.isEmpty()) {
+        sources += {
+            {copyIn(corpus + "/ole_embedded-simple-2007.doc", folder, "embedded.doc"),
+             "Have fun parsing it"},
+            {copyIn(corpus + "/poi_delins.docx", folder, "delins.docx"),
+             "A nickname for Petrika the Albanian variation of"},
+            {copyIn(corpus + "/tika_LibreOfficeWriter_odt_1.3.odt", folder, "example.odt"),
+             "This is an example document"},
+        };
+    }
+    QStringList expectedListing;
     for (const Source& source : sources) {
         const QByteArray hash = fileHash(source.path);
+        const QString base = source.path.left(source.path.lastIndexOf('.'));
         for (const bool option1 : {true, false}) {
             SCOPED_TRACE((source.path + (option1 ? " as .dot" : " as .dotx")).toStdString());
             ScriptedPrompts prompts;
@@ -146,7 +164,6 @@ TEST_F(LibreOffice, ConvertsEachKindOfDocumentToBothTemplates)
             DoItByFile(path, window);
             EXPECT_EQ(reports(prompts), "");
 
-            const QString base = source.path.left(source.path.lastIndexOf('.'));
             EXPECT_EQ(path, base + (option1 ? ".dot" : ".dotx"));
             const TemplateContent written =
                 option1 ? readDotTemplate(path) : readDotxTemplate(path);
@@ -154,23 +171,27 @@ TEST_F(LibreOffice, ConvertsEachKindOfDocumentToBothTemplates)
             EXPECT_TRUE(written.contains(source.phrase));
         }
         EXPECT_EQ(fileHash(source.path), hash) << "the document itself was changed";
+        expectedListing << QFileInfo(source.path).fileName() << QFileInfo(base + ".dot").fileName()
+                        << QFileInfo(base + ".dotx").fileName();
     }
     // Sources and templates only: no work folder is left behind.
-    EXPECT_EQ(listing(folder),
-              QStringList({"Made here.dot", "Made here.dotx", "Made here.rtf", "delins.docx",
-                           "delins.dot", "delins.dotx", "embedded.doc", "embedded.dot",
-                           "embedded.dotx", "example.dot", "example.dotx", "example.odt"}));
+    expectedListing.sort();
+    EXPECT_EQ(listing(folder), expectedListing);
 }
 
 TEST_F(LibreOffice, ReplacesAnExistingFileOnlyWithACompleteTemplate)
 {
     // A template converted to its own suffix is written onto itself.
-    QString own = copyIn("ole_embedded-simple-2007.dot", folder, "own.dot");
+    QString made = copyIn(sample("Memo.doc"), folder, "own.doc");
     ScriptedPrompts prompts;
+    DoItByFile(made, window);
+    ASSERT_TRUE(QFile::remove(folder + "/own.doc"));
+    QString own = folder + "/own.dot";
     DoItByFile(own, window);
     EXPECT_EQ(own, folder + "/own.dot");
     EXPECT_EQ(readDotTemplate(own).error, "");
-    EXPECT_TRUE(readDotTemplate(own).contains("Have fun parsing it"));
+    EXPECT_TRUE(
+        readDotTemplate(own).contains("A friendly reminder as we settle into the new office"));
 
     // An earlier file at the output path is replaced.
     QString path = writeFile(folder + "/letter.rtf", "{\\rtf1\\ansi Dear reader\\par}");
@@ -184,12 +205,14 @@ TEST_F(LibreOffice, ReplacesAnExistingFileOnlyWithACompleteTemplate)
 TEST_F(LibreOffice, FailuresAreReportedAndWriteNothing)
 {
     const QString missing = folder + "/missing.doc";
-    const QString badHeader = copyIn("nwe_badfile-01-bad-header.doc", folder, "bad-header.doc");
-    const QString truncatedDocx = copyIn("tika_testWORD_truncated.docx", folder, "cut.docx");
+    // A compound file and a package cut off before their directories: damaged at a glance.
+    const QString badHeader =
+        writeFile(folder + "/bad-header.doc", fileHead(sample("Memo.doc"), 921));
+    const QString truncatedDocx =
+        writeFile(folder + "/cut.docx", fileHead(sample("Letter.docx"), 763));
     // Sound at first sight, cut off in the middle: only LibreOffice finds out.
-    QFile whole(Corpus + "/poi_53379.doc");
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    const QString truncatedDoc = writeFile(folder + "/cut.doc", whole.read(8192));
+    const QString truncatedDoc =
+        writeFile(folder + "/cut.doc", fileHead(sample("Press Release.doc"), 8192));
     const QString rtf = writeFile(folder + "/fine.rtf", "{\\rtf1\\ansi Fine\\par}");
     QDir(folder).mkdir("occupied.dot"); // a folder sits where the template would go
     const QString occupied = writeFile(folder + "/occupied.rtf", "{\\rtf1\\ansi Fine\\par}");
@@ -236,7 +259,7 @@ TEST_F(LibreOffice, FailuresAreReportedAndWriteNothing)
 
 TEST_F(LibreOffice, AConversionPastTheTimeLimitIsStopped)
 {
-    const QString doc = copyIn("ole_embedded-simple-2007.doc", folder, "slow.doc");
+    const QString doc = copyIn(sample("Memo.doc"), folder, "slow.doc");
     ScriptedPrompts prompts;
     // Warm up first, so that the limit cuts into the conversion rather than the first start.
     QString warm = doc;

@@ -16,6 +16,7 @@
 #include "conversion/engines/LibreOfficeEngine.h"
 #include "conversion/engines/NativeEngine.h"
 #include "conversion/engines/OoxmlPackage.h"
+#include "support/TestEnvironment.h"
 
 using namespace quillore;
 
@@ -39,12 +40,12 @@ std::string templateProblem(const QByteArray& bytes, TemplateFormat format)
         const NativeInspection info = inspectDocument(span(bytes));
         if (format == TemplateFormat::Dot)
             return info.kind == NativeInspection::Kind::WordBinary && info.isTemplate
-                ? ""
-                : "not a Word 97-2003 template (" + info.reason + ")";
+                       ? ""
+                       : "not a Word 97-2003 template (" + info.reason + ")";
         const ooxml::OoxmlPackage package(span(bytes));
         return package.mainKind() == ooxml::OoxmlPackage::MainKind::Template
-            ? ""
-            : "main part typed " + package.mainContentType();
+                   ? ""
+                   : "main part typed " + package.mainContentType();
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -52,8 +53,12 @@ std::string templateProblem(const QByteArray& bytes, TemplateFormat format)
 
 void convertCorpus(TemplateFormat format)
 {
-    const QDir corpus(QStringLiteral(QUILLORE_CORPUS_DIR));
-    const QStringList files = corpus.entryList(QDir::Files, QDir::Name).filter(QRegularExpression("^(?!MANIFEST)"));
+    const QString corpusPath = quillore::test::corpusFolder();
+    if (corpusPath.isEmpty())
+        GTEST_SKIP() << "no corpus of real-world documents beside the project";
+    const QDir corpus(corpusPath);
+    const QStringList files =
+        corpus.entryList(QDir::Files, QDir::Name).filter(QRegularExpression("^(?!MANIFEST)"));
     if (files.isEmpty())
         GTEST_SKIP() << "no corpus at " << corpus.path().toStdString();
     const char* suffix = format == TemplateFormat::Dot ? ".dot" : ".dotx";
@@ -78,8 +83,10 @@ void convertCorpus(TemplateFormat format)
         bool nativeKind = false;
         try {
             inspection = inspectDocument(span(before));
-            nativeKind = (inspection.kind == NativeInspection::Kind::WordBinary && format == TemplateFormat::Dot)
-                || (inspection.kind == NativeInspection::Kind::WordPackage && format == TemplateFormat::Dotx);
+            nativeKind = (inspection.kind == NativeInspection::Kind::WordBinary &&
+                          format == TemplateFormat::Dot) ||
+                         (inspection.kind == NativeInspection::Kind::WordPackage &&
+                          format == TemplateFormat::Dotx);
         } catch (const OfficeError&) {
         }
 
@@ -109,7 +116,8 @@ void convertCorpus(TemplateFormat format)
             EXPECT_EQ(QCryptographicHash::hash(readAll(source), QCryptographicHash::Sha256), hash);
         }
         std::cout << "  " << name.toStdString() << " -> " << suffix << ": "
-                  << (failure.empty() ? (nativeKind ? "template (native)" : "template (office)") : failure)
+                  << (failure.empty() ? (nativeKind ? "template (native)" : "template (office)")
+                                      : failure)
                   << "\n";
         QFile::remove(source);
         if (!onItself)
@@ -122,6 +130,12 @@ void convertCorpus(TemplateFormat format)
 
 } // namespace
 
-TEST(NativeCorpus, EveryDocumentToDot) { convertCorpus(TemplateFormat::Dot); }
+TEST(NativeCorpus, EveryDocumentToDot)
+{
+    convertCorpus(TemplateFormat::Dot);
+}
 
-TEST(NativeCorpus, EveryDocumentToDotx) { convertCorpus(TemplateFormat::Dotx); }
+TEST(NativeCorpus, EveryDocumentToDotx)
+{
+    convertCorpus(TemplateFormat::Dotx);
+}

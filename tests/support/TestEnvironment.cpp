@@ -39,6 +39,27 @@ void clearSettings()
     store.sync();
 }
 
+QString corpusFolder()
+{
+    QString folder = qEnvironmentVariable("QUILLORE_CORPUS_DIR");
+    if (folder.isEmpty())
+        folder = QStringLiteral(QUILLORE_CORPUS_DIR);
+    return QFileInfo(folder).isDir() ? QDir(folder).canonicalPath() : QString();
+}
+
+QString samplesFolder()
+{
+    return QStringLiteral(QUILLORE_SOURCE_DIR "/Samples");
+}
+
+QByteArray fileHead(const QString& path, qint64 bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("cannot read test file ") + path);
+    return f.read(bytes);
+}
+
 QString writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

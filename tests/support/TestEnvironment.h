@@ -18,6 +18,16 @@ void setUpTestEnvironment();
 // Removes every stored setting of the program (the temporary store only).
 void clearSettings();
 
+// The folder of real-world documents written elsewhere (QUILLORE_CORPUS_DIR in the
+// environment, else the one beside the project); empty when there is none.
+QString corpusFolder();
+
+// Our own sample documents in the source tree.
+QString samplesFolder();
+
+// The first bytes of a file.
+QByteArray fileHead(const QString& path, qint64 bytes);
+
 // Writes a file with the given bytes, creating its folders; returns the path.
 QString writeFile(const QString& path, const QByteArray& bytes = QByteArray("x"));
 
