@@ -1,15 +1,17 @@
 // Converts documents with the native engine alone, for the benchmarks and for the test that
 // kills a conversion half-way:
 //   quillore_native_convert dot|dotx [--repeat N] SOURCE OUTPUT
-//   quillore_native_convert dot|dotx --beside FILE...   (FILE's template beside it)
-// Documents that would need the office program fail. Exit code 0 when all were converted.
+//   quillore_native_convert dot|dotx|auto --beside FILE...   (FILE's template beside it)
+// "auto" makes a .dot of a .doc and a .dotx of anything else, so that one process takes a
+// mixed folder as the window does. Documents that would need the office program fail.
+// Exit code 0 when all were converted. No QCoreApplication: the engine needs no event loop,
+// and the benchmarks would only measure its start.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <QCoreApplication>
 
 #include "conversion/engines/NativeEngine.h"
 
@@ -37,6 +39,12 @@ public:
     }
     std::string productName() const override { return "none"; }
 };
+
+bool endsWith(const std::string& s, const char* tail)
+{
+    const std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
 
 std::string besideTarget(const std::string& path, const char* ext)
 {
@@ -67,10 +75,12 @@ bool convert(quillore::OfficeEngine& engine, const std::string& source, const st
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc < 4 || (std::strcmp(argv[1], "dot") != 0 && std::strcmp(argv[1], "dotx") != 0)) {
+    const bool byExtension = argc >= 2 && std::strcmp(argv[1], "auto") == 0;
+    if (argc < 4
+        || (std::strcmp(argv[1], "dot") != 0 && std::strcmp(argv[1], "dotx") != 0 && !byExtension)
+        || (byExtension && std::strcmp(argv[2], "--beside") != 0)) {
         std::fprintf(stderr, "usage: %s dot|dotx [--repeat N] SOURCE OUTPUT\n"
-                             "       %s dot|dotx --beside FILE...\n", argv[0], argv[0]);
+                             "       %s dot|dotx|auto --beside FILE...\n", argv[0], argv[0]);
         return 2;
     }
     const char* ext = argv[1];
@@ -80,8 +90,17 @@ int main(int argc, char** argv)
     quillore::NativeEngine engine(office);
     bool ok = true;
     if (std::strcmp(argv[2], "--beside") == 0) {
-        for (int i = 3; i < argc; ++i)
-            ok = convert(engine, argv[i], besideTarget(argv[i], ext), format) && ok;
+        for (int i = 3; i < argc; ++i) {
+            const std::string source = argv[i];
+            if (byExtension) {
+                const bool binary = endsWith(source, ".doc");
+                ok = convert(engine, source, besideTarget(source, binary ? "dot" : "dotx"),
+                             binary ? quillore::TemplateFormat::Dot : quillore::TemplateFormat::Dotx)
+                     && ok;
+            } else {
+                ok = convert(engine, source, besideTarget(source, ext), format) && ok;
+            }
+        }
         return ok ? 0 : 1;
     }
     int repeat = 1;

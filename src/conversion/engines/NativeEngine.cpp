@@ -1,13 +1,14 @@
 #include "conversion/engines/NativeEngine.h"
 
+#include <optional>
+
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 
 #include "conversion/engines/CompoundFile.h"
 #include "conversion/engines/OoxmlPackage.h"
+#include "platform/WholeFile.h"
 
 namespace quillore {
 
@@ -67,9 +68,8 @@ NativeInspection inspectCompoundFile(std::span<const std::uint8_t> bytes)
     return result;
 }
 
-NativeInspection inspectPackage(std::span<const std::uint8_t> bytes)
+NativeInspection inspectPackage(const ooxml::OoxmlPackage& package)
 {
-    const ooxml::OoxmlPackage package(bytes);
     if (!package.unsupportedReason().empty())
         return other(package.unsupportedReason());
     switch (package.mainKind()) {
@@ -88,6 +88,25 @@ NativeInspection inspectPackage(std::span<const std::uint8_t> bytes)
         break;
     }
     return other("a package that is not a Word document");
+}
+
+// The package read for the inspection is kept for the conversion, which needs it again.
+NativeInspection inspectKeepingPackage(std::span<const std::uint8_t> bytes,
+                                       std::optional<ooxml::OoxmlPackage>& package)
+{
+    if (bytes.empty())
+        throw OfficeError("The document is empty (0 bytes).");
+    try {
+        if (cfb::hasSignature(bytes))
+            return inspectCompoundFile(bytes);
+        if (ooxml::looksLikeZip(bytes))
+            return inspectPackage(package.emplace(bytes));
+    } catch (const cfb::CompoundFileError& e) {
+        throw OfficeError(e.what());
+    } catch (const ooxml::PackageError& e) {
+        throw OfficeError(e.what());
+    }
+    return other("not a Word 97-2003 or WordprocessingML document");
 }
 
 bool sameFile(const QString& a, const QString& b)
@@ -109,24 +128,22 @@ public:
     // opened there at once, so that its failures are reported at opening as before.
     void open()
     {
-        const QString path = qs(m_path);
-        const QFileInfo info(path);
-        if (!info.exists())
+        std::string error;
+        switch (readWholeFile(m_path, kMaxNativeSize, m_bytes, error)) {
+        case ReadOutcome::Missing:
             throw OfficeError("The document \"" + m_path + "\" does not exist.");
-        if (!info.isFile())
+        case ReadOutcome::NotAFile:
             throw OfficeError("\"" + m_path + "\" is not a file.");
-        if (info.size() > kMaxNativeSize) {
+        case ReadOutcome::CannotOpen:
+            throw OfficeError("Cannot open \"" + m_path + "\": " + error);
+        case ReadOutcome::CannotRead:
+            throw OfficeError("Cannot read \"" + m_path + "\": " + error);
+        case ReadOutcome::TooLarge:
             m_inspection = other("a very large document");
-        } else {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw OfficeError("Cannot open \"" + m_path + "\": "
-                                  + file.errorString().toStdString());
-            m_bytes = file.readAll();
-            if (m_bytes.size() != info.size())
-                throw OfficeError("Cannot read \"" + m_path + "\": "
-                                  + file.errorString().toStdString());
-            m_inspection = inspectDocument(bytesOf(m_bytes));
+            break;
+        case ReadOutcome::Read:
+            m_inspection = inspectKeepingPackage(bytesOf(m_bytes), m_package);
+            break;
         }
         if (m_inspection.kind == NativeInspection::Kind::Other)
             m_fallbackDoc = m_fallbackApp.open(m_path);
@@ -146,48 +163,51 @@ public:
             m_fallbackDoc->saveAs(outputPath, format);
             return;
         }
-        const QString target = qs(outputPath);
         // Already a template of this kind, saved onto itself: nothing to change.
-        if (m_inspection.isTemplate && sameFile(qs(m_path), target))
+        if (m_inspection.isTemplate && sameFile(qs(m_path), qs(outputPath)))
             return;
 
-        QByteArray output;
         if (m_inspection.kind == NativeInspection::Kind::WordBinary) {
-            output = m_bytes;
-            output[static_cast<qsizetype>(m_inspection.flagOffset)] =
-                static_cast<char>(output[static_cast<qsizetype>(m_inspection.flagOffset)] | kFDot);
-        } else if (m_inspection.isTemplate) {
-            output = m_bytes;
-        } else {
+            // The flag is set in the bytes read and cleared again once they are written, so
+            // that a large document is not copied for one byte.
+            char& flags = m_bytes.data()[static_cast<qsizetype>(m_inspection.flagOffset)];
+            const char original = flags;
+            flags = static_cast<char>(original | kFDot);
             try {
-                const auto bytes = ooxml::OoxmlPackage(bytesOf(m_bytes)).toTemplate();
-                output = QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                    static_cast<qsizetype>(bytes.size()));
+                write(outputPath, m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()));
+            } catch (...) {
+                flags = original;
+                throw;
+            }
+            flags = original;
+        } else if (m_inspection.isTemplate) {
+            write(outputPath, m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()));
+        } else {
+            std::vector<std::uint8_t> bytes;
+            try {
+                bytes = m_package ? m_package->toTemplate()
+                                  : ooxml::OoxmlPackage(bytesOf(m_bytes)).toTemplate();
             } catch (const ooxml::PackageError& e) {
                 throw OfficeError(e.what());
             }
+            write(outputPath, reinterpret_cast<const char*>(bytes.data()), bytes.size());
         }
-        write(target, output);
     }
 
 private:
-    // The target is replaced only by a complete file: written beside it under a temporary
-    // name, flushed to disk, then renamed over it.
-    void write(const QString& target, const QByteArray& bytes)
+    // The target is replaced only by a complete file, never written in place.
+    static void write(const std::string& target, const char* data, std::size_t size)
     {
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly))
-            throw OfficeError("Cannot write \"" + target.toStdString() + "\": "
-                              + file.errorString().toStdString());
-        if (file.write(bytes) != bytes.size() || !file.commit())
-            throw OfficeError("Cannot write \"" + target.toStdString() + "\": "
-                              + file.errorString().toStdString());
+        const std::string error = replaceFileContents(target, data, size);
+        if (!error.empty())
+            throw OfficeError("Cannot write \"" + target + "\": " + error);
     }
 
     OfficeApplication& m_fallbackApp;
     std::string m_path;
     QByteArray m_bytes;
     NativeInspection m_inspection;
+    std::optional<ooxml::OoxmlPackage> m_package; // views m_bytes
     std::unique_ptr<OfficeDocument> m_fallbackDoc;
 };
 
@@ -216,19 +236,8 @@ private:
 
 NativeInspection inspectDocument(std::span<const std::uint8_t> bytes)
 {
-    if (bytes.empty())
-        throw OfficeError("The document is empty (0 bytes).");
-    try {
-        if (cfb::hasSignature(bytes))
-            return inspectCompoundFile(bytes);
-        if (ooxml::looksLikeZip(bytes))
-            return inspectPackage(bytes);
-    } catch (const cfb::CompoundFileError& e) {
-        throw OfficeError(e.what());
-    } catch (const ooxml::PackageError& e) {
-        throw OfficeError(e.what());
-    }
-    return other("not a Word 97-2003 or WordprocessingML document");
+    std::optional<ooxml::OoxmlPackage> package;
+    return inspectKeepingPackage(bytes, package);
 }
 
 NativeEngine::NativeEngine(OfficeEngine& fallback) : m_fallback(fallback) {}

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <zip.h>
+#include <zlib.h>
 
 namespace quillore::ooxml {
 
@@ -121,6 +122,8 @@ std::string localName(const std::string& qname)
 
 std::string decodeEntities(const std::string& raw)
 {
+    if (raw.find('&') == std::string::npos)
+        return raw;
     std::string out;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] != '&') {
@@ -349,6 +352,87 @@ zip_int64_t memorySource(void* userdata, void* data, zip_uint64_t len, zip_sourc
     }
 }
 
+// [Content_Types].xml compressed here and handed to libzip as compressed data, which it
+// copies as it copies the unchanged entries. libzip's own deflate clears a 128 KiB hash
+// table for every entry it compresses: for a part of a few hundred bytes that costs more
+// than the whole rest of the rewrite. A window that fits the part and a small hash table
+// compress such text as well.
+struct Deflated {
+    std::string data;
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    std::size_t pos = 0;
+    zip_error_t error;
+};
+
+Deflated deflatePart(const std::string& text)
+{
+    Deflated out;
+    out.size = text.size();
+    out.crc = static_cast<std::uint32_t>(
+        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()),
+              static_cast<uInt>(text.size())));
+    z_stream z{};
+    int windowBits = 9;
+    while (windowBits < 15 && (std::size_t(1) << windowBits) < text.size())
+        ++windowBits;
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -windowBits, 3, Z_DEFAULT_STRATEGY)
+        != Z_OK)
+        fail("cannot compress [Content_Types].xml");
+    out.data.resize(deflateBound(&z, static_cast<uLong>(text.size())));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data.data());
+    z.avail_out = static_cast<uInt>(out.data.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.data.resize(z.total_out);
+    deflateEnd(&z);
+    if (result != Z_STREAM_END)
+        fail("cannot compress [Content_Types].xml");
+    return out;
+}
+
+zip_int64_t deflatedSource(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto& d = *static_cast<Deflated*>(userdata);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        d.pos = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(len, d.data.size() - d.pos));
+        std::memcpy(data, d.data.data() + d.pos, n);
+        d.pos += n;
+        return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = d.size;
+        st->comp_size = d.data.size();
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = d.crc;
+        st->encryption_method = ZIP_EM_NONE;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC
+                   | ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&d.error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&d.error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
 } // namespace
 
 bool looksLikeZip(std::span<const std::uint8_t> data)
@@ -508,6 +592,8 @@ std::vector<std::uint8_t> OoxmlPackage::toTemplate() const
         fail("it is not a readable zip (" + zipErrorText(&error) + ")");
     }
     zip_error_fini(&error);
+    // The new [Content_Types].xml, compressed, lives until the archive is written or dropped.
+    Deflated deflated;
     Archive archive(za);
 
     const zip_int64_t index = zip_name_locate(za, kContentTypesName, ZIP_FL_NOCASE);
@@ -515,16 +601,21 @@ std::vector<std::uint8_t> OoxmlPackage::toTemplate() const
     zip_stat_init(&st);
     if (index < 0 || zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) != 0)
         fail("cannot find [Content_Types].xml again");
-    zip_source_t* replacement =
-        zip_source_buffer(za, newTypes.data(), newTypes.size(), 0);
+    const bool stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
+    const zip_int32_t method = stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    zip_source_t* replacement = nullptr;
+    if (stored) {
+        replacement = zip_source_buffer(za, newTypes.data(), newTypes.size(), 0);
+    } else {
+        deflated = deflatePart(newTypes);
+        zip_error_init(&deflated.error);
+        replacement = zip_source_function(za, deflatedSource, &deflated);
+    }
     if (!replacement || zip_file_replace(za, static_cast<zip_uint64_t>(index), replacement, 0) != 0) {
         if (replacement)
             zip_source_free(replacement);
         fail(std::string("cannot replace [Content_Types].xml (") + zip_strerror(za) + ")");
     }
-    const zip_int32_t method =
-        (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE ? ZIP_CM_STORE
-                                                                            : ZIP_CM_DEFLATE;
     zip_set_file_compression(za, static_cast<zip_uint64_t>(index), method, 0);
     if (st.valid & ZIP_STAT_MTIME)
         zip_file_set_mtime(za, static_cast<zip_uint64_t>(index), st.mtime, 0);
