@@ -75,14 +75,13 @@ if [[ " $skip " != *" conversion "* ]]; then
         [ "$round" -gt 0 ] && cpSyncTime=$(best "$cpSyncTime" "$(secs "$t0" "$t1")")
         fresh native
         t0=$(now)
-        "$native" dot --beside "$work"/native/*.doc
-        "$native" dotx --beside "$work"/native/*.docx
+        "$native" auto --beside "$work"/native/*.doc "$work"/native/*.docx
         t1=$(now)
         [ "$round" -gt 0 ] && nativeTime=$(best "$nativeTime" "$(secs "$t0" "$t1")")
     done
     line "cp (one call, all files)" "$cpTime"
     line "cp then sync" "$cpSyncTime"
-    line "native engine (one process per format)" "$nativeTime"
+    line "native engine (one call, all files)" "$nativeTime"
     [ "$(ls "$work"/native/*.dot | wc -l)" -eq "$docs" ] && [ "$(ls "$work"/native/*.dotx | wc -l)" -eq "$docs" ] \
         || { echo "the native engine did not write every template" >&2; exit 1; }
 
