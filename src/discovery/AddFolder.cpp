@@ -1,8 +1,14 @@
 #include "discovery/AddFolder.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QSet>
 
 #include "discovery/FileSystemSource.h"
@@ -11,6 +17,11 @@
 #include "platform/Windows1252.h"
 #include "platform/Yield.h"
 #include "shell/ErrorTrap.h"
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
 
 namespace quillore {
 
@@ -27,6 +38,8 @@ constexpr int MaxPath = 260;
 struct WalkMemory {
     QSet<QByteArray> entered;
     QSet<QByteArray> collected;
+    // The identities read when the folders were collected, until the level below enters them.
+    QHash<QString, QByteArray> identities;
 };
 
 bool isSearchable(FileSystemSource& fs, const QString& folder, std::optional<int> value)
@@ -35,6 +48,18 @@ bool isSearchable(FileSystemSource& fs, const QString& folder, std::optional<int
         throw AppError(QStringLiteral("Object required"), 424);
     return (*value != HiddenSystemFolder && *value != HiddenSystemLink) ||
            fs.isRootFolder(folder);
+}
+
+bool isFolderNoting(FileSystemSource& fs, const QString& folder, std::optional<int>& attributes)
+{
+    if (!fs.isRealFileSystem())
+        return IsFolder(folder);
+    try {
+        attributes = fileAttributes(folder);
+    } catch (...) {
+        return false; // as IsFolder answers
+    }
+    return (*attributes & attr::Directory) != 0;
 }
 
 void removeFirstEqual(QStringList& folders, const QString& folder, qsizetype& current)
@@ -62,17 +87,27 @@ void walk(QStringList& folders, bool recursive, WalkMemory& memory)
 
     for (qsizetype i = 0; i < folders.size(); ++i) { // 106
         const QString folder = folders.at(i);
-        if (!trap.test(108, [&] { return IsFolder(folder); }))
+        // On the real file system the look-up behind IsFolder is the attribute query of 112:
+        // read once, it answers both.
+        std::optional<int> looked;
+        if (!trap.test(108, [&] { return isFolderNoting(*fs, folder, looked); }))
             continue;
         if (!trap.test(110, [&] { return folder.size() < MaxPath; }))
             continue;
         std::optional<int> value;
-        trap.step(112, [&] { value = fs->attributes(folder); });
+        trap.step(112, [&] { value = looked ? looked : fs->attributes(folder); });
         trap.step(114, [&] { yieldToEvents(); });
         if (!trap.test(116, [&] { return isSearchable(*fs, folder, value); }))
             continue;
 
-        const QByteArray identity = fs->folderIdentity(folder);
+        const auto known = memory.identities.constFind(folder);
+        QByteArray identity;
+        if (known != memory.identities.cend()) {
+            identity = *known;
+            memory.identities.erase(known);
+        } else {
+            identity = fs->folderIdentity(folder);
+        }
         if (!identity.isEmpty()) {
             if (memory.entered.contains(identity))
                 continue;
@@ -98,6 +133,8 @@ void walk(QStringList& folders, bool recursive, WalkMemory& memory)
                     if (memory.collected.contains(subIdentity))
                         continue;
                     memory.collected.insert(subIdentity);
+                    if (recursive)
+                        memory.identities.insert(sub, subIdentity);
                 }
                 local << sub;                                      // 134
             }
@@ -168,6 +205,19 @@ bool HasInvalidChars(const QString& name)
 
 bool matchesWildcard(const QString& name, const QString& pattern)
 {
+    // "*.doc" and the like, the usual pattern: a suffix compared without regard to case.
+    if (pattern.startsWith(QLatin1Char('*'))) {
+        const QStringView literal = QStringView(pattern).mid(1);
+        if (!literal.contains(QLatin1Char('*')) && !literal.contains(QLatin1Char('?'))) {
+            const qsizetype offset = name.size() - literal.size();
+            if (offset < 0)
+                return false;
+            for (qsizetype i = 0; i < literal.size(); ++i)
+                if (literal[i].toCaseFolded() != name[offset + i].toCaseFolded())
+                    return false;
+            return true;
+        }
+    }
     if (matchFrom(name, 0, pattern, 0))
         return true;
     // Windows lets a trailing ".*" match nothing at all: "*.*" finds "README" too.
@@ -176,19 +226,122 @@ bool matchesWildcard(const QString& name, const QString& pattern)
     return false;
 }
 
+#ifndef _WIN32
+namespace {
+
+bool isAscii(const char* s, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// For "*" followed by ASCII text without wildcards (the usual "*.doc"): that text, lower
+// case. An ASCII name matches such a pattern exactly when its bytes end with it, letters
+// compared without regard to case, so most names need not become strings at all.
+std::optional<QByteArray> asciiSuffixOf(const QString& pattern)
+{
+    if (!pattern.startsWith(QLatin1Char('*')))
+        return std::nullopt;
+    QByteArray suffix;
+    for (qsizetype i = 1; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c.unicode() >= 0x80 || c == QLatin1Char('*') || c == QLatin1Char('?'))
+            return std::nullopt;
+        suffix += asciiLower(static_cast<char>(c.unicode()));
+    }
+    return suffix;
+}
+
+bool endsWithNoCase(const char* name, std::size_t length, const QByteArray& suffix)
+{
+    const std::size_t n = static_cast<std::size_t>(suffix.size());
+    if (length < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (asciiLower(name[length - n + i]) != suffix[static_cast<qsizetype>(i)])
+            return false;
+    return true;
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+} // namespace
+#endif
+
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern)
 {
     const QString separator(QDir::separator());
     const QString base = folder.endsWith(separator) ? folder : folder + separator;
+#ifdef _WIN32
     QStringList names = QDir(base).entryList(QDir::Files | QDir::Hidden | QDir::System,
                                              QDir::Unsorted);
-    std::sort(names.begin(), names.end(), fileNameLess);
+    names.removeIf([&](const QString& name) { return !matchesWildcard(name, pattern); });
+    sortFileNames(names);
     QStringList result;
-    for (const QString& name : names) {
-        if (matchesWildcard(name, pattern) && FileExists(base + name))
+    for (const QString& name : names)
+        if (FileExists(base + name))
             result << name;
+    return result;
+#else
+    // One pass over the folder. A folder's name is never a file's, so entries the directory
+    // records as folders are passed over; everything else that matches is confirmed by
+    // FileExists, asked relative to the folder already open for ASCII names (the same path,
+    // looked up from where the listing stands).
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(base).constData()));
+    if (!dir)
+        return {};
+    const std::optional<QByteArray> suffix = asciiSuffixOf(pattern);
+    struct Candidate {
+        QString upper;
+        QString name;
+        QByteArray ascii; // the name's bytes when it is all ASCII
+    };
+    std::vector<Candidate> candidates;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const char* raw = entry->d_name;
+        if (entry->d_type == DT_DIR)
+            continue; // also "." and ".."
+        const std::size_t length = std::strlen(raw);
+        const bool ascii = isAscii(raw, length);
+        if (ascii && suffix) {
+            if (!endsWithNoCase(raw, length, *suffix))
+                continue;
+        }
+        QString name = QFile::decodeName(QByteArray::fromRawData(raw, static_cast<qsizetype>(length)));
+        if (!(ascii && suffix) && !matchesWildcard(name, pattern))
+            continue;
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        candidates.push_back({name.toUpper(), std::move(name),
+                              ascii ? QByteArray(raw, static_cast<qsizetype>(length)) : QByteArray()});
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        const int byCapitals = QString::compare(a.upper, b.upper, Qt::CaseSensitive);
+        if (byCapitals != 0)
+            return byCapitals < 0;
+        return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
+    });
+    QStringList result;
+    const int fd = ::dirfd(dir.get());
+    for (const Candidate& c : candidates) {
+        bool exists = false;
+        if (!c.ascii.isEmpty()) {
+            struct stat st {};
+            exists = ::fstatat(fd, c.ascii.constData(), &st, 0) == 0 && S_ISREG(st.st_mode);
+        } else {
+            exists = FileExists(base + c.name);
+        }
+        if (exists)
+            result << c.name;
     }
     return result;
+#endif
 }
 
 } // namespace quillore

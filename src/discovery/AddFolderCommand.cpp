@@ -76,8 +76,8 @@ void addFolderCommand(JobList& list, MainWindowPort& window)
             QString path;
             trap.step(128, [&] { path = folder + separator + name; });
             if (trap.test(132, [&] {
-                    return FileExists(path) &&
-                           fileSystemSource().attributes(path) != HiddenArchive;
+                    const std::optional<int> value = fileSystemSource().existingFileAttributes(path);
+                    return value && *value != HiddenArchive;
                 }))
                 trap.step(132, [&] { list.AddFileToList(NormalizePath(path)); });
         } // 134

@@ -1,6 +1,10 @@
 #include "discovery/FileSystemSource.h"
 
 #include <algorithm>
+#include <memory>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +14,8 @@
 #include "platform/FileAttributes.h"
 
 #ifndef _WIN32
+#include <cerrno>
+#include <dirent.h>
 #include <sys/stat.h>
 #endif
 
@@ -22,13 +28,69 @@ FileSystemSource* g_source = nullptr;
 
 int FileSystemSource::attributes(const QString& path) { return fileAttributes(path); }
 
+bool FileSystemSource::isRealFileSystem() const
+{
+    return typeid(*this) == typeid(FileSystemSource);
+}
+
+std::optional<int> FileSystemSource::existingFileAttributes(const QString& path)
+{
+    if (isRealFileSystem())
+        return fileAttributesIfFile(path);
+    if (!FileExists(path))
+        return std::nullopt;
+    return attributes(path);
+}
+
 bool FileSystemSource::isRootFolder(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isRoot();
 }
 
+#ifndef _WIN32
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+// One pass over the folder with the types the directory itself records; an entry is looked
+// up only when its type is not recorded or it is a link. Tells keep each name (never "." or
+// "..") and whether it is a regular file or a link to one.
+template <typename Keep>
+bool listFolder(const QByteArray& native, int& error, Keep keep)
+{
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(native.constData()));
+    if (!dir) {
+        error = errno;
+        return false;
+    }
+    QByteArray path = native;
+    if (!path.endsWith('/'))
+        path += '/';
+    const qsizetype base = path.size();
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            path.truncate(base);
+            path += name;
+            struct stat st {};
+            regular = ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        keep(name, regular);
+    }
+    return true;
+}
+
+} // namespace
+#endif
+
 QStringList FileSystemSource::subFolderNames(const QString& folder)
 {
+#ifdef _WIN32
     const QFileInfo info(folder);
     if (!info.exists() || !info.isDir())
         throw AppError(QStringLiteral("Path not found"), errnum::PathNotFound);
@@ -37,7 +99,33 @@ QStringList FileSystemSource::subFolderNames(const QString& folder)
         throw AppError(QStringLiteral("Permission denied"), errnum::PermissionDenied);
     QStringList names = dir.entryList(
         QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    std::sort(names.begin(), names.end(), fileNameLess);
+#else
+    // What counts as a subfolder is what a listing with Dirs | Hidden | System counts on
+    // Windows' side of the code: everything but files (so also pipes, devices and links that
+    // lead nowhere; the walk's own tests leave those out).
+    QStringList names;
+    int error = 0;
+    const bool listed = listFolder(QFile::encodeName(folder), error,
+                                   [&](const char* name, bool regular) {
+                                       if (!regular)
+                                           names << QFile::decodeName(name);
+                                   });
+    if (!listed) {
+        switch (error) {
+        case EACCES:
+        case EPERM:
+            throw AppError(QStringLiteral("Permission denied"), errnum::PermissionDenied);
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+        case ENAMETOOLONG:
+            throw AppError(QStringLiteral("Path not found"), errnum::PathNotFound);
+        default:
+            break; // a folder that is there but gives no listing simply has no subfolders
+        }
+    }
+#endif
+    sortFileNames(names);
     return names;
 }
 
@@ -50,8 +138,8 @@ QByteArray FileSystemSource::folderIdentity(const QString& folder)
     struct stat st {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
         return {};
-    return QByteArray::number(static_cast<qulonglong>(st.st_dev)) + ':' +
-           QByteArray::number(static_cast<qulonglong>(st.st_ino));
+    const quint64 key[2] = {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+    return QByteArray(reinterpret_cast<const char*>(key), sizeof key);
 #endif
 }
 
@@ -65,6 +153,24 @@ bool fileNameLess(const QString& a, const QString& b)
     if (byCapitals != 0)
         return byCapitals < 0;
     return QString::compare(a, b, Qt::CaseSensitive) < 0;
+}
+
+void sortFileNames(QStringList& names)
+{
+    if (names.size() < 2)
+        return;
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(static_cast<std::size_t>(names.size()));
+    for (QString& name : names)
+        keyed.emplace_back(name.toUpper(), std::move(name));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const int byCapitals = QString::compare(a.first, b.first, Qt::CaseSensitive);
+        if (byCapitals != 0)
+            return byCapitals < 0;
+        return QString::compare(a.second, b.second, Qt::CaseSensitive) < 0;
+    });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[static_cast<std::size_t>(i)].second);
 }
 
 } // namespace quillore

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,15 @@ public:
     // be listed.
     virtual QStringList subFolderNames(const QString& folder);
 
+    // FileExists(path), and then attributes(path) for an existing file; nothing when the path
+    // is no existing file. The real file system answers both from one look-up; a stand-in
+    // answers through its own attributes().
+    std::optional<int> existingFileAttributes(const QString& path);
+
+    // True for the real file system itself, not a stand-in: its attributes() is
+    // fileAttributes(), which callers may then read once for several questions.
+    bool isRealFileSystem() const;
+
     // Something that is equal for two paths exactly when they lead to the same directory
     // (device and inode on Unix); empty when it cannot be read.
     virtual QByteArray folderIdentity(const QString& folder);
@@ -40,5 +51,8 @@ void setFileSystemSource(FileSystemSource* source);
 // The order a directory listing is given in: letters compared by their capitals (the order
 // NTFS keeps its names in), names that differ only in case by their code units.
 bool fileNameLess(const QString& a, const QString& b);
+
+// Sorts names into that order, working out each name's capitals once.
+void sortFileNames(QStringList& names);
 
 } // namespace quillore

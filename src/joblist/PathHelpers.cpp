@@ -7,6 +7,12 @@ namespace quillore {
 namespace {
 QString collapsePairs(const QString& s, QChar separator)
 {
+    // Most paths hold no pair: they come back as they are, without a copy.
+    bool pair = false;
+    for (qsizetype i = 0; i + 1 < s.size() && !pair; ++i)
+        pair = s[i] == separator && s[i + 1] == separator;
+    if (!pair)
+        return s;
     QString out;
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {

@@ -29,32 +29,25 @@ AppError errorFor(int error)
     }
 }
 
-// The last component of the path; trailing separators do not count.
-QString lastName(QString path)
+// Unix hides dot files where Windows has a bit for it. Looks at the last component of the
+// path (trailing separators do not count) in its encoded form: "." is the same byte there.
+bool isDotName(const QByteArray& native)
 {
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    qsizetype end = native.size();
+    while (end > 1 && native[end - 1] == '/')
+        --end;
+    const qsizetype slash = native.lastIndexOf('/', end - 1);
+    const qsizetype begin = slash < 0 ? 0 : slash + 1;
+    const qsizetype length = end - begin;
+    if (length < 1 || native[begin] != '.')
+        return false;
+    return !(length == 1 || (length == 2 && native[begin + 1] == '.'));
 }
 
-} // namespace
-
-int fileAttributes(const QString& path)
+// The value for a path whose lstat gave link; follows a link for the rest.
+int attributesOf(const QByteArray& native, const struct stat& link)
 {
-    if (path.isEmpty())
-        throw AppError(QStringLiteral("Path not found"), errnum::PathNotFound);
-    const QByteArray native = QFile::encodeName(path);
-    struct stat link {};
-    if (::lstat(native.constData(), &link) != 0)
-        throw errorFor(errno);
-
-    int value = 0;
-    const QString name = lastName(path);
-    // Unix hides dot files where Windows has a bit for it.
-    if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
-        name != QLatin1String(".."))
-        value |= attr::Hidden;
-
+    int value = isDotName(native) ? attr::Hidden : 0;
     struct stat target = link;
     if (S_ISLNK(link.st_mode)) {
         value |= attr::ReparsePoint;
@@ -71,6 +64,19 @@ int fileAttributes(const QString& path)
     return value;
 }
 
+} // namespace
+
+int fileAttributes(const QString& path)
+{
+    if (path.isEmpty())
+        throw AppError(QStringLiteral("Path not found"), errnum::PathNotFound);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat link {};
+    if (::lstat(native.constData(), &link) != 0)
+        throw errorFor(errno);
+    return attributesOf(native, link);
+}
+
 bool FileExists(const QString& path)
 {
     // stat needs no read permission on the file itself, like opening it with no access.
@@ -81,6 +87,25 @@ bool FileExists(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return S_ISREG(st.st_mode);
+}
+
+std::optional<int> fileAttributesIfFile(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat link {};
+    if (::lstat(native.constData(), &link) != 0)
+        return std::nullopt; // no entry there, so stat would find no file either
+    if (S_ISLNK(link.st_mode)) {
+        // Where the link leads decides; the attributes are read as for any path.
+        if (!FileExists(path))
+            return std::nullopt;
+        return fileAttributes(path);
+    }
+    if (!S_ISREG(link.st_mode))
+        return std::nullopt;
+    return attributesOf(native, link);
 }
 
 bool IsFolder(const QString& path)

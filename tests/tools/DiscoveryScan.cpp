@@ -57,7 +57,8 @@ int main(int argc, char** argv)
             if (name.startsWith(QLatin1Char('~'))) // an office program's lock file
                 continue;
             const QString path = folder + separator + name;
-            if (FileExists(path) && fileSystemSource().attributes(path) != (attr::Hidden | attr::Archive))
+            const std::optional<int> value = fileSystemSource().existingFileAttributes(path);
+            if (value && *value != (attr::Hidden | attr::Archive))
                 found += !NormalizePath(path).isEmpty();
         }
     }
