@@ -313,12 +313,24 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern)
             if (!endsWithNoCase(raw, length, *suffix))
                 continue;
         }
-        QString name = QFile::decodeName(QByteArray::fromRawData(raw, static_cast<qsizetype>(length)));
+        QString name = ascii ? QString::fromLatin1(raw, static_cast<qsizetype>(length))
+                             : QFile::decodeName(QByteArray::fromRawData(
+                                 raw, static_cast<qsizetype>(length)));
         if (!(ascii && suffix) && !matchesWildcard(name, pattern))
             continue;
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
-        candidates.push_back({name.toUpper(), std::move(name),
+        QString upper;
+        if (ascii) {
+            // Capitals of ASCII letters are ASCII letters: no need for the Unicode tables.
+            upper = QString(static_cast<qsizetype>(length), Qt::Uninitialized);
+            QChar* out = upper.data();
+            for (std::size_t i = 0; i < length; ++i)
+                out[i] = QLatin1Char(raw[i] >= 'a' && raw[i] <= 'z' ? raw[i] - 32 : raw[i]);
+        } else {
+            upper = name.toUpper();
+        }
+        candidates.push_back({std::move(upper), std::move(name),
                               ascii ? QByteArray(raw, static_cast<qsizetype>(length)) : QByteArray()});
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {

@@ -1,6 +1,7 @@
 #include "discovery/FileSystemSource.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 #include <utility>
@@ -57,6 +58,16 @@ struct DirCloser {
 // One pass over the folder with the types the directory itself records; an entry is looked
 // up only when its type is not recorded or it is a link. Tells keep each name (never "." or
 // "..") and whether it is a regular file or a link to one.
+// An entry's name as the listing gives it; ASCII needs no decoding.
+QString decodedName(const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(name[i]) >= 0x80)
+            return QFile::decodeName(name);
+    return QString::fromLatin1(name, static_cast<qsizetype>(length));
+}
+
 template <typename Keep>
 bool listFolder(const QByteArray& native, int& error, Keep keep)
 {
@@ -108,7 +119,7 @@ QStringList FileSystemSource::subFolderNames(const QString& folder)
     const bool listed = listFolder(QFile::encodeName(folder), error,
                                    [&](const char* name, bool regular) {
                                        if (!regular)
-                                           names << QFile::decodeName(name);
+                                           names << decodedName(name);
                                    });
     if (!listed) {
         switch (error) {
@@ -161,8 +172,19 @@ void sortFileNames(QStringList& names)
         return;
     std::vector<std::pair<QString, QString>> keyed;
     keyed.reserve(static_cast<std::size_t>(names.size()));
-    for (QString& name : names)
-        keyed.emplace_back(name.toUpper(), std::move(name));
+    for (QString& name : names) {
+        QString upper = name;
+        QChar* c = upper.data();
+        bool ascii = true;
+        for (qsizetype i = 0; i < upper.size() && ascii; ++i) {
+            const char16_t u = c[i].unicode();
+            ascii = u < 0x80;
+            if (u >= 'a' && u <= 'z')
+                c[i] = QChar(u - 32);
+        }
+        // Capitals of ASCII letters are ASCII letters; anything else asks the Unicode tables.
+        keyed.emplace_back(ascii ? std::move(upper) : name.toUpper(), std::move(name));
+    }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         const int byCapitals = QString::compare(a.first, b.first, Qt::CaseSensitive);
         if (byCapitals != 0)
