@@ -6,10 +6,13 @@
 #   with cp (the physical limit).
 #   Discovery: a tree of 100,000 files in 10,000 folders scanned the way "Add All Word Doc
 #   Files In Folder" does, against find with the same name test.
+#   Job list: 100,000 rows added to the real list view (offscreen), one IsInList, every row
+#   read back; times and peak memory against a plain QStringList of the same paths.
 # Settings (environment): BENCH_DOCS (documents of each kind, default 150),
 # BENCH_OFFICE_SAMPLE (documents converted one soffice per document, default 10),
 # BENCH_FOLDERS / BENCH_FILES_PER_FOLDER (default 10000 / 10), BENCH_CACHE (the cache folder),
-# BENCH_SKIP (words: conversion, discovery). Quick runs are the best of three.
+# BENCH_ROWS (job list rows, default 100000),
+# BENCH_SKIP (words: conversion, discovery, joblist). Quick runs are the best of three.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 docs=${BENCH_DOCS:-150}
@@ -18,6 +21,7 @@ folders=${BENCH_FOLDERS:-10000}
 perFolder=${BENCH_FILES_PER_FOLDER:-10}
 cache=${BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillore-bench}
 skip=${BENCH_SKIP:-}
+rows=${BENCH_ROWS:-100000}
 build=$root/build-bench
 
 now() { date +%s.%N; }
@@ -138,4 +142,14 @@ if [[ " $skip " != *" discovery "* ]]; then
     [ "$findCount" -eq "$scanCount" ] || echo "  the scan found $scanCount files, find $findCount" >&2
     echo "  Ratios:"
     echo "    scan / find:                           $(ratio "$scanTime" "$findTime") x   (target <= 3)"
+fi
+
+if [[ " $skip " != *" joblist "* ]]; then
+    # The list view needs the widgets, which the other benchmarks' build leaves out.
+    guiBuild=$root/build-bench-gui
+    cmake -S "$root" -B "$guiBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORE_BUILD_GUI=ON \
+        -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$guiBuild" --target quillore_joblist_bench >/dev/null
+    echo
+    QT_QPA_PLATFORM=offscreen "$guiBuild/bench/quillore_joblist_bench" "$rows"
 fi
