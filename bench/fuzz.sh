@@ -34,7 +34,7 @@ for t in $targets; do
             seeds="doc dot DOC docm wri" ;;
         ooxml)
             sources="$root/bench/fuzz/OoxmlPackageFuzzer.cpp $root/src/conversion/engines/OoxmlPackage.cpp"
-            libs=$(pkg-config --cflags --libs libzip)
+            libs=$(pkg-config --cflags --libs libzip zlib)
             seeds="docx dotx docm dotm odt" ;;
         *) echo "fuzz: unknown target $t" >&2; exit 2 ;;
     esac

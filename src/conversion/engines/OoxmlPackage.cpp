@@ -39,11 +39,6 @@ bool equalNoCase(const std::string& a, const std::string& b)
     return a.size() == b.size() && lower(a) == lower(b);
 }
 
-struct ArchiveCloser {
-    void operator()(zip_t* za) const { zip_discard(za); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-
 struct FileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
@@ -53,23 +48,6 @@ std::string zipErrorText(zip_error_t* error)
     std::string text = zip_error_strerror(error);
     zip_error_fini(error);
     return text;
-}
-
-// Opens the archive held in memory; writable so that it can be saved again.
-Archive openArchive(std::span<const std::uint8_t> data, int flags)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(data.data(), data.size(), 0, &error);
-    if (!source)
-        fail("cannot read it as a zip (" + zipErrorText(&error) + ")");
-    zip_t* za = zip_open_from_source(source, flags, &error);
-    if (!za) {
-        zip_source_free(source);
-        fail("it is not a readable zip (" + zipErrorText(&error) + ")");
-    }
-    zip_error_fini(&error);
-    return Archive(za);
 }
 
 std::string readEntry(zip_t* za, zip_int64_t index, const char* name)
@@ -435,6 +413,37 @@ zip_int64_t deflatedSource(void* userdata, void* data, zip_uint64_t len, zip_sou
 
 } // namespace
 
+struct OoxmlPackage::Open {
+    MemoryArchive memory;
+    zip_t* za = nullptr; // null once written
+};
+
+void OoxmlPackage::OpenDeleter::operator()(Open* open) const
+{
+    if (open->za)
+        zip_discard(open->za);
+    delete open;
+}
+
+// Opens the archive held in memory; writable, so that the same archive can be saved again.
+OoxmlPackage::OpenArchive OoxmlPackage::openArchive(std::span<const std::uint8_t> data)
+{
+    OpenArchive open(new Open{{data, {}, 0, 0, {}}, nullptr});
+    zip_error_init(&open->memory.error);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(memorySource, &open->memory, &error);
+    if (!source)
+        fail("cannot read it as a zip (" + zipErrorText(&error) + ")");
+    open->za = zip_open_from_source(source, 0, &error);
+    if (!open->za) {
+        zip_source_free(source);
+        fail("it is not a readable zip (" + zipErrorText(&error) + ")");
+    }
+    zip_error_fini(&error);
+    return open;
+}
+
 bool looksLikeZip(std::span<const std::uint8_t> data)
 {
     return data.size() >= 4 && data[0] == 'P' && data[1] == 'K'
@@ -445,8 +454,9 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
 {
     if (data.empty())
         throw PackageError("The file is empty.");
-    Archive za = openArchive(data, ZIP_RDONLY);
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    m_open = openArchive(data);
+    zip_t* const archive = m_open->za;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > kMaxEntries)
         fail("it lists " + std::to_string(count) + " entries");
 
@@ -454,7 +464,7 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
     zip_int64_t rels = -1;
     bool hasMimetype = false; // an OpenDocument or StarOffice package
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!raw)
             fail("entry " + std::to_string(i) + " has no name");
         const std::string name = raw;
@@ -486,7 +496,7 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
         }
         fail("it has no [Content_Types].xml");
     }
-    m_contentTypes = readEntry(za.get(), contentTypes, kContentTypesName);
+    m_contentTypes = readEntry(archive, contentTypes, kContentTypesName);
     if (m_contentTypes.size() >= 2
         && ((m_contentTypes[0] == '\xFF' && m_contentTypes[1] == '\xFE')
             || (m_contentTypes[0] == '\xFE' && m_contentTypes[1] == '\xFF'))) {
@@ -495,7 +505,7 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
     }
     if (rels < 0)
         fail("it has no _rels/.rels");
-    const std::string relsText = readEntry(za.get(), rels, kRelsName);
+    const std::string relsText = readEntry(archive, rels, kRelsName);
 
     forEachStartTag(relsText, [&](const std::string& name, const std::vector<Attribute>& attrs,
                                   std::size_t) {
@@ -511,7 +521,7 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
     });
     if (m_mainPart.empty())
         fail("_rels/.rels names no main document part");
-    if (zip_name_locate(za.get(), m_mainPart.c_str() + 1, ZIP_FL_NOCASE) < 0)
+    if (zip_name_locate(archive, m_mainPart.c_str() + 1, ZIP_FL_NOCASE) < 0)
         fail("the main part " + m_mainPart + " is missing");
 
     std::string defaultType;
@@ -579,22 +589,10 @@ std::vector<std::uint8_t> OoxmlPackage::toTemplate() const
         throw PackageError("The package cannot be made a template here: " + m_unsupported + ".");
     const std::string newTypes = contentTypesWith(kTemplateType);
 
-    MemoryArchive memory{m_data, {}, 0, 0, {}};
-    zip_error_init(&memory.error);
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_function_create(memorySource, &memory, &error);
-    if (!source)
-        fail("cannot read it as a zip (" + zipErrorText(&error) + ")");
-    zip_t* za = zip_open_from_source(source, 0, &error);
-    if (!za) {
-        zip_source_free(source);
-        fail("it is not a readable zip (" + zipErrorText(&error) + ")");
-    }
-    zip_error_fini(&error);
     // The new [Content_Types].xml, compressed, lives until the archive is written or dropped.
     Deflated deflated;
-    Archive archive(za);
+    OpenArchive open = m_open ? std::move(m_open) : openArchive(m_data);
+    zip_t* const za = open->za;
 
     const zip_int64_t index = zip_name_locate(za, kContentTypesName, ZIP_FL_NOCASE);
     zip_stat_t st;
@@ -622,9 +620,9 @@ std::vector<std::uint8_t> OoxmlPackage::toTemplate() const
 
     if (zip_close(za) != 0)
         fail(std::string("cannot write the package again (") + zip_strerror(za) + ")");
-    archive.release(); // zip_close freed it
+    open->za = nullptr; // zip_close freed it
 
-    return std::move(memory.out);
+    return std::move(open->memory.out);
 }
 
 } // namespace quillore::ooxml

@@ -5,6 +5,7 @@
 // main part. Every other entry keeps its stored (compressed) bytes.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -56,7 +57,17 @@ public:
     std::vector<std::uint8_t> toTemplate() const;
 
 private:
+    // The archive the constructor read, kept open for one toTemplate(), which would otherwise
+    // read the whole package again.
+    struct Open;
+    struct OpenDeleter {
+        void operator()(Open* open) const;
+    };
+    using OpenArchive = std::unique_ptr<Open, OpenDeleter>;
+    static OpenArchive openArchive(std::span<const std::uint8_t> data);
+
     std::span<const std::uint8_t> m_data;
+    mutable OpenArchive m_open;
     Flavour m_flavour = Flavour::Ooxml;
     MainKind m_kind = MainKind::Other;
     std::string m_mainPart;
