@@ -19,8 +19,9 @@
 #include "shell/ErrorTrap.h"
 
 #ifndef _WIN32
-#include <dirent.h>
 #include <sys/stat.h>
+
+#include "discovery/DirectoryEntries_posix.h"
 #endif
 
 namespace quillore {
@@ -267,10 +268,6 @@ bool endsWithNoCase(const char* name, std::size_t length, const QByteArray& suff
     return true;
 }
 
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
-
 } // namespace
 #endif
 
@@ -293,8 +290,8 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern)
     // records as folders are passed over; everything else that matches is confirmed by
     // FileExists, asked relative to the folder already open for ASCII names (the same path,
     // looked up from where the listing stands).
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(base).constData()));
-    if (!dir)
+    DirectoryEntries dir(QFile::encodeName(base).constData());
+    if (!dir.isOpen())
         return {};
     const std::optional<QByteArray> suffix = asciiSuffixOf(pattern);
     struct Candidate {
@@ -303,7 +300,7 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern)
         QByteArray ascii; // the name's bytes when it is all ASCII
     };
     std::vector<Candidate> candidates;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    while (const auto* entry = dir.next()) {
         const char* raw = entry->d_name;
         if (entry->d_type == DT_DIR)
             continue; // also "." and ".."
@@ -340,7 +337,7 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern)
         return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
     });
     QStringList result;
-    const int fd = ::dirfd(dir.get());
+    const int fd = dir.fd();
     for (const Candidate& c : candidates) {
         bool exists = false;
         if (!c.ascii.isEmpty()) {

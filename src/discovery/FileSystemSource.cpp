@@ -16,8 +16,9 @@
 
 #ifndef _WIN32
 #include <cerrno>
-#include <dirent.h>
 #include <sys/stat.h>
+
+#include "discovery/DirectoryEntries_posix.h"
 #endif
 
 namespace quillore {
@@ -51,13 +52,6 @@ bool FileSystemSource::isRootFolder(const QString& path)
 #ifndef _WIN32
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
-
-// One pass over the folder with the types the directory itself records; an entry is looked
-// up only when its type is not recorded or it is a link. Tells keep each name (never "." or
-// "..") and whether it is a regular file or a link to one.
 // An entry's name as the listing gives it; ASCII needs no decoding.
 QString decodedName(const char* name)
 {
@@ -71,25 +65,20 @@ QString decodedName(const char* name)
 template <typename Keep>
 bool listFolder(const QByteArray& native, int& error, Keep keep)
 {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(native.constData()));
-    if (!dir) {
-        error = errno;
+    DirectoryEntries dir(native.constData());
+    if (!dir.isOpen()) {
+        error = dir.error();
         return false;
     }
-    QByteArray path = native;
-    if (!path.endsWith('/'))
-        path += '/';
-    const qsizetype base = path.size();
-    while (const dirent* entry = ::readdir(dir.get())) {
+    while (const auto* entry = dir.next()) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            path.truncate(base);
-            path += name;
+            // Looked up from the folder already open, where the name is.
             struct stat st {};
-            regular = ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+            regular = ::fstatat(dir.fd(), name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
         keep(name, regular);
     }
