@@ -22,6 +22,9 @@ trap "exit 130" INT TERM
 
 export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
+# Wine turns Windows names into Unix ones through the locale's character set: under the bare
+# C locale of a fresh machine a name beyond ASCII cannot be created at all.
+export LC_ALL=C.UTF-8
 export WINEARCH=win64
 # No Mono or Gecko install prompts; the tests need neither. No display needed either.
 export WINEDLLOVERRIDES="mscoree,mshtml="
