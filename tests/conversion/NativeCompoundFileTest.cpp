@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "support/TestEnvironment.h"
 #include "conversion/engines/CompoundFile.h"
 #include "conversion/engines/NativeEngine.h"
 #include "conversion/NativeTestFiles.h"
@@ -11,10 +12,6 @@ using namespace quillore::test;
 
 namespace {
 
-std::span<const std::uint8_t> span(const QByteArray& b)
-{
-    return {reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())};
-}
 
 // The file offset inspectDocument reports must be the top-level stream's flags byte.
 void expectFlagsOfTopLevelStream(const Cfb& cfb, qint64 streamBytesBeforeFlags = 0x0A)

@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include "support/TestEnvironment.h"
 #include "conversion/NativeTestFiles.h"
 #include "conversion/engines/NativeEngine.h"
 #include "conversion/engines/OoxmlPackage.h"
@@ -16,10 +17,6 @@ using quillore::ooxml::OoxmlPackage;
 
 namespace {
 
-std::span<const std::uint8_t> span(const QByteArray& b)
-{
-    return {reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())};
-}
 
 struct StoredEntry {
     QString name;

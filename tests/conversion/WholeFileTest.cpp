@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "support/TestEnvironment.h"
 #include "platform/WholeFile.h"
 
 #ifndef _WIN32
@@ -13,21 +14,9 @@
 #endif
 
 using namespace quillore;
+using namespace quillore::test;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 std::string replace(const QString& path, const QByteArray& bytes)
 {

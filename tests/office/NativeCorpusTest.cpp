@@ -19,19 +19,11 @@
 #include "support/TestEnvironment.h"
 
 using namespace quillore;
+using namespace quillore::test;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-std::span<const std::uint8_t> span(const QByteArray& b)
-{
-    return {reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())};
-}
 
 // What the file holds, as a template of the format: empty when it is one.
 std::string templateProblem(const QByteArray& bytes, TemplateFormat format)

@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "support/TemplateFiles.h"
 
 #include <vector>
@@ -15,11 +16,6 @@
 namespace quillore::test {
 
 namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 #ifdef QUILLORE_HAVE_LIBZIP
 QByteArray zipEntry(zip_t* archive, const char* name)

@@ -52,6 +52,18 @@ QString samplesFolder()
     return QStringLiteral(QUILLORE_SOURCE_DIR "/Samples");
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::span<const std::uint8_t> span(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
 QByteArray fileHead(const QString& path, qint64 bytes)
 {
     QFile f(path);

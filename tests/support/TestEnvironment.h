@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,6 +28,12 @@ QString corpusFolder();
 
 // Our own sample documents in the source tree.
 QString samplesFolder();
+
+// A whole file's bytes; empty when it cannot be read.
+QByteArray readAll(const QString& path);
+
+// The bytes as the native parsers take them.
+std::span<const std::uint8_t> span(const QByteArray& bytes);
 
 // The first bytes of a file.
 QByteArray fileHead(const QString& path, qint64 bytes);
