@@ -30,18 +30,23 @@ QStringList saves(const ScriptedEngine& engine)
 
 } // namespace
 
-TEST(BatchRun, OneRowShowsFullBarThenResetsAndSaysDone)
-{
+// One run's world: the dialogs, the office program, the window and the list.
+class BatchRunTest : public ::testing::Test {
+protected:
     ScriptedPrompts prompts;
     ScriptedEngine engine;
     FakeWindow window;
     VectorJobList list;
+    quillore::BatchRun run;
+};
+
+TEST_F(BatchRunTest, OneRowShowsFullBarThenResetsAndSaysDone)
+{
     list.rows << "/docs/Report.doc";
     QList<int> pointerWhileSaving;
     engine.onSaveAs = [&](const std::string&, TemplateFormat) {
         pointerWhileSaving << window.pointerState;
     };
-    BatchRun run;
     run.PushButton2_Click(list, window);
 
     EXPECT_EQ(window.progressValues, QList<int>({100, 0}));
@@ -57,18 +62,13 @@ TEST(BatchRun, OneRowShowsFullBarThenResetsAndSaysDone)
     EXPECT_EQ(list.rows, QStringList({"/docs/Report.doc"}));
 }
 
-TEST(BatchRun, FourRowsInOrderWithAFailureInTheMiddle)
+TEST_F(BatchRunTest, FourRowsInOrderWithAFailureInTheMiddle)
 {
-    ScriptedPrompts prompts;
-    ScriptedEngine engine;
     engine.failures["open /d/b.doc"] = "The file is corrupt";
-    FakeWindow window;
-    VectorJobList list;
     list.rows << "/d/a.doc"
               << "/d/b.doc"
               << "/d/c.docx"
               << "/d/a.doc";
-    BatchRun run;
     run.PushButton2_Click(list, window);
 
     EXPECT_EQ(window.progressValues, QList<int>({25, 50, 75, 100, 0}));
@@ -82,14 +82,9 @@ TEST(BatchRun, FourRowsInOrderWithAFailureInTheMiddle)
     EXPECT_EQ(saves(engine), QStringList({"/d/a.dot 1", "/d/c.dot 1", "/d/a.dot 1"}));
 }
 
-TEST(BatchRun, EmptyListSaysSoWithoutAskingTheOfficeProgram)
+TEST_F(BatchRunTest, EmptyListSaysSoWithoutAskingTheOfficeProgram)
 {
-    ScriptedPrompts prompts;
-    ScriptedEngine engine;
     engine.runningName = "Microsoft Word";
-    FakeWindow window;
-    VectorJobList list;
-    BatchRun run;
     run.PushButton2_Click(list, window);
     EXPECT_EQ(prompts.messages(), QStringList({"No files added."}));
     EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
@@ -98,16 +93,11 @@ TEST(BatchRun, EmptyListSaysSoWithoutAskingTheOfficeProgram)
     EXPECT_FALSE(run.runInProgress());
 }
 
-TEST(BatchRun, NoToTheRunningInstanceQuestionEndsSilently)
+TEST_F(BatchRunTest, NoToTheRunningInstanceQuestionEndsSilently)
 {
-    ScriptedPrompts prompts;
-    ScriptedEngine engine;
     engine.runningName = "Microsoft Word";
     prompts.messageAnswers = {msgbox::IdNo};
-    FakeWindow window;
-    VectorJobList list;
     list.rows << "/d/a.doc";
-    BatchRun run;
     run.PushButton2_Click(list, window);
     EXPECT_EQ(prompts.messages().size(), 1); // the question only
     EXPECT_EQ(engine.callList(), QStringList({"getRunning", "name", "release application"}));
@@ -122,15 +112,10 @@ TEST(BatchRun, NoToTheRunningInstanceQuestionEndsSilently)
     EXPECT_EQ(prompts.messages().last(), "Done.");
 }
 
-TEST(BatchRun, SecondClickDuringTheYieldDoesNothing)
+TEST_F(BatchRunTest, SecondClickDuringTheYieldDoesNothing)
 {
-    ScriptedPrompts prompts;
-    ScriptedEngine engine;
-    FakeWindow window;
-    VectorJobList list;
     list.rows << "/d/a.doc"
               << "/d/b.doc";
-    BatchRun run;
     bool inProgressSeen = false;
     // The user clicks again while the first document is about to start.
     QTimer::singleShot(0, [&] {
@@ -144,16 +129,11 @@ TEST(BatchRun, SecondClickDuringTheYieldDoesNothing)
     EXPECT_FALSE(run.runInProgress());
 }
 
-TEST(BatchRun, RowsAddedDuringTheRunWaitButShrinkTheBar)
+TEST_F(BatchRunTest, RowsAddedDuringTheRunWaitButShrinkTheBar)
 {
-    ScriptedPrompts prompts;
-    ScriptedEngine engine;
-    FakeWindow window;
-    VectorJobList list;
     list.rows << "/d/a.doc"
               << "/d/b.doc"
               << "/d/c.doc";
-    BatchRun run;
     // Two rows are dropped while the first document converts; the drop is handled at the
     // next yield, after the second row's bar value was set.
     engine.onSaveAs = [&](const std::string& path, TemplateFormat) {
@@ -169,16 +149,11 @@ TEST(BatchRun, RowsAddedDuringTheRunWaitButShrinkTheBar)
     EXPECT_EQ(list.rows.size(), 5);
 }
 
-TEST(BatchRun, OptionSwitchedDuringTheRunCountsFromTheNextDocument)
+TEST_F(BatchRunTest, OptionSwitchedDuringTheRunCountsFromTheNextDocument)
 {
-    ScriptedPrompts prompts;
-    ScriptedEngine engine;
-    FakeWindow window;
-    VectorJobList list;
     list.rows << "/d/a.doc"
               << "/d/b.doc"
               << "/d/c.doc";
-    BatchRun run;
     engine.onSaveAs = [&](const std::string& path, TemplateFormat) {
         if (path == "/d/a.dot")
             QTimer::singleShot(0, [&] { window.option1 = false; });
@@ -187,16 +162,11 @@ TEST(BatchRun, OptionSwitchedDuringTheRunCountsFromTheNextDocument)
     EXPECT_EQ(saves(engine), QStringList({"/d/a.dot 1", "/d/b.dotx 14", "/d/c.dotx 14"}));
 }
 
-TEST(BatchRun, ARowThatVanishedKeepsThePreviousPath)
+TEST_F(BatchRunTest, ARowThatVanishedKeepsThePreviousPath)
 {
-    ScriptedPrompts prompts;
-    ScriptedEngine engine;
-    FakeWindow window;
-    VectorJobList list;
     list.rows << "/d/a.doc"
               << "/d/b.doc"
               << "/d/c.doc";
-    BatchRun run;
     // Before the hourglass first shows, the user clears the last row away.
     QTimer::singleShot(0, [&] { list.rows.removeLast(); });
     run.PushButton2_Click(list, window);
@@ -207,7 +177,7 @@ TEST(BatchRun, ARowThatVanishedKeepsThePreviousPath)
     EXPECT_EQ(window.progressValues, QList<int>({33, 100, 150, 0}));
 }
 
-TEST(BatchRun, ProgressRoundsLikeAnIntegerProperty)
+TEST(BatchRunProgress, RoundsLikeAnIntegerProperty)
 {
     EXPECT_EQ(progressPercent(1, 3), 33);
     EXPECT_EQ(progressPercent(2, 3), 67);

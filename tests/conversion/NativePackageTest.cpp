@@ -198,12 +198,6 @@ TEST(NativePackage, HostilePackagesFailWithAClearDescription)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray bytes = c.make();
-        try {
-            inspectDocument(span(bytes));
-            ADD_FAILURE() << "accepted";
-        } catch (const OfficeError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
-        }
+        expectRejected(c.make(), c.expected);
     }
 }

@@ -16,10 +16,26 @@
 
 #include <zip.h>
 
+#include <gtest/gtest.h>
+
+#include "conversion/engines/NativeEngine.h"
+#include "support/TestEnvironment.h"
+
 namespace quillore::test {
 
 inline constexpr quint32 kEnd = 0xFFFFFFFE;
 inline constexpr quint32 kFree = 0xFFFFFFFF;
+
+// The native engine must turn the bytes down with a description that says why.
+inline void expectRejected(const QByteArray& bytes, const std::string& expected)
+{
+    try {
+        inspectDocument(span(bytes));
+        ADD_FAILURE() << "accepted";
+    } catch (const OfficeError& e) {
+        EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+    }
+}
 
 inline void putU16(QByteArray& b, qsizetype at, quint16 v)
 {
