@@ -257,8 +257,12 @@ TEST(NativeEngine, AConversionKilledHalfWayLeavesTheOldFileOrTheWholeTemplate)
     const QString target = writeFile(dir.filePath("big.dot"), old);
     const QByteArray expectedHash = QCryptographicHash::hash(expected, QCryptographicHash::Sha256);
 
-    int sawOld = 0, sawNew = 0;
-    for (const int delay : {15, 40, 70, 110, 160, 230, 320, 450}) {
+    int sawOld = 0, sawNew = 0, kills = 0;
+    const int firstDelays[] = {15, 40, 70, 110, 160, 230, 320, 450};
+    // A slow disk or a busy machine may not finish the first template within the last of these:
+    // the kills then go on, twice as late each time, until one comes after it.
+    for (int delay = 0; kills < 8 || (sawNew == 0 && delay < 10000); ++kills) {
+        delay = kills < 8 ? firstDelays[kills] : delay * 2;
         QProcess child;
         child.start(QStringLiteral(QUILLORE_NATIVE_CONVERT),
                     {"dot", "--repeat", "1000", sourcePath, target});
@@ -275,7 +279,7 @@ TEST(NativeEngine, AConversionKilledHalfWayLeavesTheOldFileOrTheWholeTemplate)
             ADD_FAILURE() << "after " << delay << " ms the target holds " << now.size()
                           << " bytes that are neither the old file nor the template";
     }
-    EXPECT_EQ(sawOld + sawNew, 8);
+    EXPECT_EQ(sawOld + sawNew, kills);
     RecordProperty("killsBeforeFirstTemplate", sawOld);
     EXPECT_GT(sawNew, 0) << "no kill came late enough for one conversion to finish";
     EXPECT_EQ(readAll(sourcePath), source);
