@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "conversion/Engines.h"
@@ -383,6 +385,25 @@ TEST_F(LibreOffice, StartUpCheckStartsItAndExplainsWhenItIsMissing)
     } catch (const OfficeError& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains("exit code 3")) << e.what();
     }
+}
+
+TEST(LibreOfficeProcesses, AnOfficeThatHasEndedButIsNotReapedIsNotRunning)
+{
+    // A killed office whose parent went with it stays in the process list until something
+    // reaps it, which in a container may be never.
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        ::prctl(PR_SET_NAME, "soffice.bin");
+        ::_exit(0);
+    }
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(child));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    ASSERT_EQ(comm.readAll().trimmed(), "soffice.bin");
+    EXPECT_FALSE(LibreOfficeEngine::runningOffices(profileBase()).contains(child));
+    ::waitpid(child, nullptr, 0);
 }
 
 #endif // Q_OS_LINUX

@@ -465,10 +465,16 @@ QList<qint64> LibreOfficeEngine::runningOffices(const QString& ownProfileFolder)
         if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "soffice.bin")
             continue;
         QFile cmdline(dir.filePath() + QStringLiteral("/cmdline"));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        // A process that has ended but is not reaped yet keeps its name and loses its command
+        // line; killed offices linger so for a while, for good where nothing reaps orphans.
+        const QByteArray args = cmdline.readAll();
+        if (args.isEmpty())
+            continue;
         bool ours = false;
-        if (cmdline.open(QIODevice::ReadOnly))
-            for (const QByteArray& arg : cmdline.readAll().split('\0'))
-                ours = ours || isOwnProfile(QString::fromLocal8Bit(arg), ownProfileFolder);
+        for (const QByteArray& arg : args.split('\0'))
+            ours = ours || isOwnProfile(QString::fromLocal8Bit(arg), ownProfileFolder);
         if (!ours)
             found << pid;
     }
