@@ -26,7 +26,11 @@ void setUpTestEnvironment()
     qputenv("XDG_CONFIG_HOME", (root + "/config").toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (root + "/cache").toLocal8Bit());
     qputenv("XDG_DATA_HOME", (root + "/data").toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
+    QFile::setPermissions(root + "/runtime",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toLocal8Bit());
+    // Not Qt's test mode: it shares one folder (~/.qttest) between all test processes, and
+    // CTest runs them side by side. Each process gets its own settings and office profile.
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
