@@ -47,8 +47,7 @@ bool isSearchable(FileSystemSource& fs, const QString& folder, std::optional<int
 {
     if (!value)
         throw AppError(QStringLiteral("Object required"), 424);
-    return (*value != HiddenSystemFolder && *value != HiddenSystemLink) ||
-           fs.isRootFolder(folder);
+    return (*value != HiddenSystemFolder && *value != HiddenSystemLink) || fs.isRootFolder(folder);
 }
 
 bool isFolderNoting(FileSystemSource& fs, const QString& folder, std::optional<int>& attributes)
@@ -121,14 +120,14 @@ void walk(QStringList& folders, bool recursive, WalkMemory& memory)
             if (!identity.isEmpty())
                 memory.entered.insert(identity);
             for (const QString& name : names) {
-                yieldToEvents(); // 120
-                if (name.size() >= MaxPath)                        // 124
+                yieldToEvents();            // 120
+                if (name.size() >= MaxPath) // 124
                     continue;
-                if (HasInvalidChars(name))                         // 126
+                if (HasInvalidChars(name)) // 126
                     continue;
                 if (name == QLatin1String(".") || name == QLatin1String("..")) // 130
                     continue;
-                const QString sub = folder + name + separator;     // 132
+                const QString sub = folder + name + separator; // 132
                 const QByteArray subIdentity = fs->folderIdentity(sub);
                 if (!subIdentity.isEmpty()) {
                     if (memory.collected.contains(subIdentity))
@@ -137,7 +136,7 @@ void walk(QStringList& folders, bool recursive, WalkMemory& memory)
                     if (recursive)
                         memory.identities.insert(sub, subIdentity);
                 }
-                local << sub;                                      // 134
+                local << sub; // 134
             }
         } catch (const AppError& e) {
             if (e.number() == errnum::PermissionDenied || e.number() == errnum::PathNotFound)
@@ -169,9 +168,8 @@ bool matchFrom(const QString& name, qsizetype n, const QString& pattern, qsizety
         if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == QLatin1Char('?') ||
-                    pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+        } else if (p < pattern.size() && (pattern[p] == QLatin1Char('?') ||
+                                          pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
             ++p;
             ++n;
         } else if (starP >= 0) {
@@ -238,7 +236,10 @@ bool isAscii(const char* s, std::size_t length)
     return true;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 // For "*" followed by ASCII text without wildcards (the usual "*.doc"): that text, lower
 // case. An ASCII name matches such a pattern exactly when its bytes end with it, letters
@@ -276,8 +277,8 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern)
     const QString separator(QDir::separator());
     const QString base = folder.endsWith(separator) ? folder : folder + separator;
 #ifdef _WIN32
-    QStringList names = QDir(base).entryList(QDir::Files | QDir::Hidden | QDir::System,
-                                             QDir::Unsorted);
+    QStringList names =
+        QDir(base).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     names.removeIf([&](const QString& name) { return !matchesWildcard(name, pattern); });
     sortFileNames(names);
     QStringList result;
@@ -310,9 +311,9 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern)
             if (!endsWithNoCase(raw, length, *suffix))
                 continue;
         }
-        QString name = ascii ? QString::fromLatin1(raw, static_cast<qsizetype>(length))
-                             : QFile::decodeName(QByteArray::fromRawData(
-                                 raw, static_cast<qsizetype>(length)));
+        QString name =
+            ascii ? QString::fromLatin1(raw, static_cast<qsizetype>(length))
+                  : QFile::decodeName(QByteArray::fromRawData(raw, static_cast<qsizetype>(length)));
         if (!(ascii && suffix) && !matchesWildcard(name, pattern))
             continue;
         if (name == QLatin1String(".") || name == QLatin1String(".."))
@@ -327,8 +328,9 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern)
         } else {
             upper = name.toUpper();
         }
-        candidates.push_back({std::move(upper), std::move(name),
-                              ascii ? QByteArray(raw, static_cast<qsizetype>(length)) : QByteArray()});
+        candidates.push_back(
+            {std::move(upper), std::move(name),
+             ascii ? QByteArray(raw, static_cast<qsizetype>(length)) : QByteArray()});
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         const int byCapitals = QString::compare(a.upper, b.upper, Qt::CaseSensitive);
@@ -351,6 +353,17 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern)
     }
     return result;
 #endif
+}
+
+bool isOfficeLockName(const QString& name)
+{
+    return name.startsWith(QLatin1Char('~'));
+}
+
+bool isListableFile(const QString& path)
+{
+    const std::optional<int> value = fileSystemSource().existingFileAttributes(path);
+    return value && *value != (attr::Hidden | attr::Archive);
 }
 
 } // namespace quillore

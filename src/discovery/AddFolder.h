@@ -22,6 +22,13 @@ bool HasInvalidChars(const QString& name);
 // none matches. The folder may end with the separator or not.
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
 
+// The filters every adder of a folder tree applies to a found file. Office keeps its lock
+// files beside the document, named "~$" and the document's name.
+bool isOfficeLockName(const QString& name);
+// The path is still an existing file and its attribute value is not exactly hidden + archive
+// (the state of lock and temporary files office programs leave).
+bool isListableFile(const QString& path);
+
 // The Windows wildcard rules: "*" any run of characters, "?" exactly one, letters without
 // regard to case, and a pattern ending in ".*" also matches the name without an extension
 // (so "*.*" matches every name).

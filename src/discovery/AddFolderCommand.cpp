@@ -3,9 +3,7 @@
 #include <QDir>
 
 #include "discovery/AddFolder.h"
-#include "discovery/FileSystemSource.h"
 #include "joblist/PathHelpers.h"
-#include "platform/FileAttributes.h"
 #include "platform/Prompts.h"
 #include "shell/AppTitle.h"
 #include "shell/ErrorTrap.h"
@@ -20,12 +18,6 @@ const QString ExtensionPrompt =
                    "(* for all files, txt for all txt files, doc for all doc files, etc.)");
 const QString FolderTitle = QStringLiteral("Please select folder:");
 
-// Office keeps its lock files beside the document, named "~$" and the document's name.
-bool isOfficeLockName(const QString& name) { return name.startsWith(QLatin1Char('~')); }
-
-// Hidden + archive, exactly: the state of lock and temporary files left by office programs.
-constexpr int HiddenArchive = attr::Hidden | attr::Archive;
-
 } // namespace
 
 void addFolderCommand(JobList& list, MainWindowPort& window)
@@ -37,9 +29,9 @@ void addFolderCommand(JobList& list, MainWindowPort& window)
     QString lastFolder;
 
     trap.step(100, [&] {
-        answer = prompts().inputBox(ExtensionPrompt, applicationTitle(),
-                                    GetSetting(QString::fromLatin1(settingkey::Extension),
-                                               QStringLiteral("doc")));
+        answer = prompts().inputBox(
+            ExtensionPrompt, applicationTitle(),
+            GetSetting(QString::fromLatin1(settingkey::Extension), QStringLiteral("doc")));
         if (!answer.isEmpty())
             SaveSetting(QString::fromLatin1(settingkey::Extension), answer);
     });
@@ -75,10 +67,7 @@ void addFolderCommand(JobList& list, MainWindowPort& window)
                 continue;
             QString path;
             trap.step(128, [&] { path = folder + separator + name; });
-            if (trap.test(132, [&] {
-                    const std::optional<int> value = fileSystemSource().existingFileAttributes(path);
-                    return value && *value != HiddenArchive;
-                }))
+            if (trap.test(132, [&] { return isListableFile(path); }))
                 trap.step(132, [&] { list.AddFileToList(NormalizePath(path)); });
         } // 134
     }

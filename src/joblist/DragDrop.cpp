@@ -11,8 +11,6 @@ namespace quillore {
 
 namespace {
 
-constexpr int HiddenArchive = attr::Hidden | attr::Archive;
-
 void addDroppedFolder(JobList& list, const QString& dropped)
 {
     const QString separator(QDir::separator());
@@ -23,20 +21,17 @@ void addDroppedFolder(JobList& list, const QString& dropped)
         folder.chop(1);
         const QStringList names = GetFilesInFolder(folder, QStringLiteral("*.*"));
         for (const QString& name : names) {
-            if (name.startsWith(QLatin1Char('~')))
+            if (isOfficeLockName(name))
                 continue;
             const QString path = folder + separator + name;
-            if (!FileExists(path))
-                continue;
-            int value = 0;
+            bool listable = false;
             try {
-                value = fileSystemSource().attributes(path);
+                listable = isListableFile(path);
             } catch (...) {
-                continue; // gone between the two looks
+                // gone between the two looks: skipped
             }
-            if (value == HiddenArchive)
-                continue;
-            list.AddFileToList(NormalizePath(path));
+            if (listable)
+                list.AddFileToList(NormalizePath(path));
         }
     }
 }

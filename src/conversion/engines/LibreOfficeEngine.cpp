@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include "conversion/engines/CompoundFile.h"
+#include "conversion/engines/OoxmlPackage.h"
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -91,9 +95,10 @@ QString officeOutput(QProcess& process)
     return kept.join(QLatin1Char(' '));
 }
 
-bool isCompoundFile(const QByteArray& head)
+std::span<const std::uint8_t> bytesOf(const QByteArray& bytes)
 {
-    return head.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"));
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
 }
 
 // A cheap look at the two container formats the office formats use, so that a document that
@@ -102,7 +107,7 @@ void checkContainer(QFile& file, const QString& path)
 {
     const QByteArray head = file.read(8);
     const qint64 size = file.size();
-    if (isCompoundFile(head)) {
+    if (cfb::hasSignature(bytesOf(head))) {
         // A compound file holds its header, one allocation table sector and one directory
         // sector at the very least.
         if (size < 3 * 512)
@@ -110,7 +115,7 @@ void checkContainer(QFile& file, const QString& path)
                                 "inside its own header.")
                      .arg(path)
                      .arg(size));
-    } else if (head.startsWith("PK\x03\x04")) {
+    } else if (ooxml::looksLikeZip(bytesOf(head))) {
         // Zip packages are read through their central directory, which sits at the end.
         const qint64 tail = std::min<qint64>(size, 65535 + 22);
         file.seek(size - tail);

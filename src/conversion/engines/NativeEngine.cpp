@@ -24,7 +24,10 @@ constexpr std::uint8_t kFGlsy = 0x02;
 // Beyond this the document is left to the office program rather than held in memory.
 constexpr qint64 kMaxNativeSize = qint64(1) << 30;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 std::span<const std::uint8_t> bytesOf(const QByteArray& data)
 {
@@ -115,8 +118,6 @@ bool sameFile(const QString& a, const QString& b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-class NativeApplication;
-
 class NativeDocument : public OfficeDocument {
 public:
     NativeDocument(OfficeApplication& fallback, std::string path)
@@ -151,10 +152,10 @@ public:
 
     void saveAs(const std::string& outputPath, TemplateFormat format) override
     {
-        const bool native =
-            (m_inspection.kind == NativeInspection::Kind::WordBinary && format == TemplateFormat::Dot)
-            || (m_inspection.kind == NativeInspection::Kind::WordPackage
-                && format == TemplateFormat::Dotx);
+        const bool native = (m_inspection.kind == NativeInspection::Kind::WordBinary &&
+                             format == TemplateFormat::Dot) ||
+                            (m_inspection.kind == NativeInspection::Kind::WordPackage &&
+                             format == TemplateFormat::Dotx);
         if (!native) {
             // A Word document bound for the other format: only now is the office program
             // asked to open it.
@@ -255,11 +256,6 @@ std::unique_ptr<OfficeApplication> NativeEngine::getRunning()
 std::string NativeEngine::productName() const
 {
     return m_fallback.productName();
-}
-
-std::unique_ptr<OfficeEngine> makeNativeFirst(OfficeEngine& fallback)
-{
-    return std::make_unique<NativeEngine>(fallback);
 }
 
 } // namespace quillore

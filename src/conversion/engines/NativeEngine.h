@@ -51,7 +51,4 @@ private:
     OfficeEngine& m_fallback;
 };
 
-// The default engine wrapped so that the native conversions come first.
-std::unique_ptr<OfficeEngine> makeNativeFirst(OfficeEngine& fallback);
-
 } // namespace quillore
