@@ -1,8 +1,8 @@
 #include <QApplication>
 
-#include "platform/Prompts.h"
-#include "platform/QtPrompts.h"
-#include "shell/Form1.h"
+#include "core/Prompts.h"
+#include "gui/Form1.h"
+#include "gui/QtPrompts.h"
 
 int main(int argc, char** argv)
 {

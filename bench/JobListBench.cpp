@@ -15,8 +15,8 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "joblist/ListView1.h"
-#include "platform/MainWindowPort.h"
+#include "core/MainWindowPort.h"
+#include "gui/ListView1.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ private:
 
 double peakMiB()
 {
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
@@ -136,10 +136,12 @@ int main(int argc, char** argv)
     std::printf("    before the rows:                       %8.1f MiB\n", before);
     std::printf("    with the paths built:                  %8.1f MiB  (+%.1f MiB)\n", withPaths,
                 withPaths - before);
-    std::printf("    with their copies in a QStringList:    %8.1f MiB  (+%.1f MiB, %.0f bytes a path)\n",
-                withPlain, withPlain - withPaths, (withPlain - withPaths) * 1048576.0 / rows);
-    std::printf("    with the rows in the list:             %8.1f MiB  (+%.1f MiB, %.0f bytes a row)\n",
-                withRows, withRows - withPlain, (withRows - withPlain) * 1048576.0 / rows);
+    std::printf(
+        "    with their copies in a QStringList:    %8.1f MiB  (+%.1f MiB, %.0f bytes a path)\n",
+        withPlain, withPlain - withPaths, (withPlain - withPaths) * 1048576.0 / rows);
+    std::printf(
+        "    with the rows in the list:             %8.1f MiB  (+%.1f MiB, %.0f bytes a row)\n",
+        withRows, withRows - withPlain, (withRows - withPlain) * 1048576.0 / rows);
     std::printf("  Ratios:\n");
     std::printf("    AddFileToList / QStringList append:    %8.1f x\n", addTime / baselineTime);
     std::printf("    (AddFileToList + layout) / append:     %8.1f x\n",

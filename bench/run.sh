@@ -32,8 +32,8 @@ line() { printf '  %-46s %10s s\n' "$1" "$2"; }
 echo "Quillore benchmarks on $(uname -sm), $(nproc) cores, $(awk '/model name/ { $1=$2=$3=""; print; exit }' /proc/cpuinfo | sed 's/^ *//')"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORE_BUILD_GUI=OFF >/dev/null
 cmake --build "$build" --target quillore_native_convert quillore_discovery_scan >/dev/null
-native=$build/tests/quillore_native_convert
-scan=$build/tests/quillore_discovery_scan
+native=$build/tools/quillore_native_convert
+scan=$build/tools/quillore_discovery_scan
 
 soffice=$(command -v soffice || command -v libreoffice || true)
 profile="file://$cache/lo-profile"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "conversion/engines/CompoundFile.h"
+#include "conversion/native/CompoundFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

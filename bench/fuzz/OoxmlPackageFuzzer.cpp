@@ -5,14 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "conversion/engines/OoxmlPackage.h"
+#include "conversion/native/OoxmlPackage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace quillore::ooxml;
     try {
         const OoxmlPackage package({data, size});
-        if (package.flavour() == OoxmlPackage::Flavour::Ooxml && package.unsupportedReason().empty()) {
+        if (package.flavour() == OoxmlPackage::Flavour::Ooxml &&
+            package.unsupportedReason().empty()) {
             const auto out = package.toTemplate();
             // The result must itself read as a template package.
             const OoxmlPackage again({out.data(), out.size()});

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "conversion/Word1.h"
-#include "joblist/PathHelpers.h"
+#include "core/AppTitle.h"
+#include "core/ErrorTrap.h"
+#include "core/PathHelpers.h"
+#include "core/Prompts.h"
+#include "core/Yield.h"
 #include "platform/AppError.h"
-#include "platform/Prompts.h"
-#include "platform/Yield.h"
-#include "shell/AppTitle.h"
-#include "shell/ErrorTrap.h"
 
 namespace quillore {
 

@@ -1,12 +1,8 @@
 #include "conversion/Engines.h"
 
-#include "conversion/engines/LibreOfficeEngine.h"
-#include "conversion/engines/NativeEngine.h"
-#ifdef _WIN32
-#include "conversion/engines/WordEngine_win.h"
-#endif
-
 #include <memory>
+
+#include "conversion/native/NativeEngine.h"
 
 namespace quillore {
 
@@ -18,13 +14,7 @@ OfficeEngine* g_engine = nullptr;
 // looked for, and its profile set up, once.
 OfficeEngine& defaultEngine()
 {
-#ifdef _WIN32
-    // Word first; LibreOffice serves once Word cannot be created.
-    static const std::unique_ptr<OfficeEngine> office =
-        makeWordEngine(std::make_unique<LibreOfficeEngine>());
-#else
-    static const std::unique_ptr<OfficeEngine> office = std::make_unique<LibreOfficeEngine>();
-#endif
+    static const std::unique_ptr<OfficeEngine> office = makeDefaultOffice();
     // Word files that only need their template mark changed never reach the office program.
     static NativeEngine nativeFirst(*office);
     return nativeFirst;
@@ -32,8 +22,14 @@ OfficeEngine& defaultEngine()
 
 } // namespace
 
-OfficeEngine& officeEngine() { return g_engine ? *g_engine : defaultEngine(); }
+OfficeEngine& officeEngine()
+{
+    return g_engine ? *g_engine : defaultEngine();
+}
 
-void setOfficeEngine(OfficeEngine* engine) { g_engine = engine; }
+void setOfficeEngine(OfficeEngine* engine)
+{
+    g_engine = engine;
+}
 
 } // namespace quillore

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "conversion/OfficeAutomation.h"
 
 namespace quillore {
@@ -9,5 +11,8 @@ OfficeEngine& officeEngine();
 
 // Puts another engine in its place (tests); nullptr goes back to the default one.
 void setOfficeEngine(OfficeEngine* engine);
+
+// The office program of this platform, behind the native conversions.
+std::unique_ptr<OfficeEngine> makeDefaultOffice();
 
 } // namespace quillore

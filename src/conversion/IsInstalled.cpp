@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "conversion/Engines.h"
-#include "platform/Prompts.h"
-#include "shell/AppTitle.h"
+#include "core/AppTitle.h"
+#include "core/Prompts.h"
 
 namespace quillore {
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "conversion/Engines.h"
+#include "core/AppTitle.h"
+#include "core/ErrorTrap.h"
+#include "core/Prompts.h"
 #include "platform/AppError.h"
-#include "platform/Prompts.h"
-#include "shell/AppTitle.h"
-#include "shell/ErrorTrap.h"
 
 namespace quillore {
 

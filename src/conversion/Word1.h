@@ -3,8 +3,8 @@
 #include <QChar>
 #include <QString>
 
-#include "joblist/PathHelpers.h"
-#include "platform/MainWindowPort.h"
+#include "core/MainWindowPort.h"
+#include "core/PathHelpers.h"
 
 namespace quillore {
 

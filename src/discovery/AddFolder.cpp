@@ -11,17 +11,17 @@
 #include <QHash>
 #include <QSet>
 
+#include "core/ErrorTrap.h"
+#include "core/Windows1252.h"
+#include "core/Yield.h"
 #include "discovery/FileSystemSource.h"
 #include "platform/AppError.h"
 #include "platform/FileAttributes.h"
-#include "platform/Windows1252.h"
-#include "platform/Yield.h"
-#include "shell/ErrorTrap.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
 
-#include "discovery/DirectoryEntries_posix.h"
+#include "platform/DirectoryEntries_posix.h"
 #endif
 
 namespace quillore {

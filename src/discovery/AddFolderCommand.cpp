@@ -2,12 +2,12 @@
 
 #include <QDir>
 
+#include "core/AppTitle.h"
+#include "core/ErrorTrap.h"
+#include "core/PathHelpers.h"
+#include "core/Prompts.h"
+#include "core/Settings.h"
 #include "discovery/AddFolder.h"
-#include "joblist/PathHelpers.h"
-#include "platform/Prompts.h"
-#include "shell/AppTitle.h"
-#include "shell/ErrorTrap.h"
-#include "shell/Settings.h"
 
 namespace quillore {
 

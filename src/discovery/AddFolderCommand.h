@@ -1,7 +1,7 @@
 #pragma once
 
-#include "joblist/JobList.h"
-#include "platform/MainWindowPort.h"
+#include "core/JobList.h"
+#include "core/MainWindowPort.h"
 
 namespace quillore {
 

@@ -18,7 +18,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "discovery/DirectoryEntries_posix.h"
+#include "platform/DirectoryEntries_posix.h"
 #endif
 
 namespace quillore {
@@ -28,7 +28,10 @@ FileSystemSource g_real;
 FileSystemSource* g_source = nullptr;
 } // namespace
 
-int FileSystemSource::attributes(const QString& path) { return fileAttributes(path); }
+int FileSystemSource::attributes(const QString& path)
+{
+    return fileAttributes(path);
+}
 
 bool FileSystemSource::isRealFileSystem() const
 {
@@ -62,8 +65,7 @@ QString decodedName(const char* name)
     return QString::fromLatin1(name, static_cast<qsizetype>(length));
 }
 
-template <typename Keep>
-bool listFolder(const QByteArray& native, int& error, Keep keep)
+template <typename Keep> bool listFolder(const QByteArray& native, int& error, Keep keep)
 {
     DirectoryEntries dir(native.constData());
     if (!dir.isOpen()) {
@@ -105,11 +107,11 @@ QStringList FileSystemSource::subFolderNames(const QString& folder)
     // lead nowhere; the walk's own tests leave those out).
     QStringList names;
     int error = 0;
-    const bool listed = listFolder(QFile::encodeName(folder), error,
-                                   [&](const char* name, bool regular) {
-                                       if (!regular)
-                                           names << decodedName(name);
-                                   });
+    const bool listed =
+        listFolder(QFile::encodeName(folder), error, [&](const char* name, bool regular) {
+            if (!regular)
+                names << decodedName(name);
+        });
     if (!listed) {
         switch (error) {
         case EACCES:
@@ -143,9 +145,15 @@ QByteArray FileSystemSource::folderIdentity(const QString& folder)
 #endif
 }
 
-FileSystemSource& fileSystemSource() { return g_source ? *g_source : g_real; }
+FileSystemSource& fileSystemSource()
+{
+    return g_source ? *g_source : g_real;
+}
 
-void setFileSystemSource(FileSystemSource* source) { g_source = source; }
+void setFileSystemSource(FileSystemSource* source)
+{
+    g_source = source;
+}
 
 bool fileNameLess(const QString& a, const QString& b)
 {

@@ -2,15 +2,15 @@
 
 #include <QDir>
 
+#include "core/AppTitle.h"
+#include "core/ErrorTrap.h"
+#include "core/Prompts.h"
+#include "core/Settings.h"
+#include "core/Windows1252.h"
+#include "core/Yield.h"
 #include "discovery/AddFolder.h"
 #include "platform/AppError.h"
 #include "platform/ProgramFolder.h"
-#include "platform/Prompts.h"
-#include "platform/Windows1252.h"
-#include "platform/Yield.h"
-#include "shell/AppTitle.h"
-#include "shell/ErrorTrap.h"
-#include "shell/Settings.h"
 
 namespace quillore {
 
@@ -23,7 +23,10 @@ const QChar Bar = QLatin1Char('|');
 // The record's lengths were always counted in a signed 16-bit number.
 constexpr qsizetype MaxScrambledLength = 32767;
 
-QString samplesFolder() { return programFolder() + QDir::separator() + QStringLiteral("Samples"); }
+QString samplesFolder()
+{
+    return programFolder() + QDir::separator() + QStringLiteral("Samples");
+}
 
 QByteArray keyBytes(const QString& key, qsizetype textLength)
 {

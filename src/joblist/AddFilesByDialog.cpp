@@ -2,10 +2,10 @@
 
 #include <QStringList>
 
+#include "core/AppTitle.h"
+#include "core/ErrorTrap.h"
+#include "core/Prompts.h"
 #include "platform/AppError.h"
-#include "platform/Prompts.h"
-#include "shell/AppTitle.h"
-#include "shell/ErrorTrap.h"
 
 namespace quillore {
 

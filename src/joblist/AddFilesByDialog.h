@@ -2,8 +2,8 @@
 
 #include <QChar>
 
-#include "joblist/JobList.h"
-#include "joblist/PathHelpers.h"
+#include "core/JobList.h"
+#include "core/PathHelpers.h"
 
 namespace quillore {
 

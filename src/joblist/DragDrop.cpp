@@ -2,9 +2,9 @@
 
 #include <QDir>
 
+#include "core/PathHelpers.h"
 #include "discovery/AddFolder.h"
 #include "discovery/FileSystemSource.h"
-#include "joblist/PathHelpers.h"
 #include "platform/FileAttributes.h"
 
 namespace quillore {

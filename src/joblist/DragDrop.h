@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "joblist/JobList.h"
+#include "core/JobList.h"
 
 namespace quillore {
 

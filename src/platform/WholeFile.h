@@ -12,10 +12,10 @@
 namespace quillore {
 
 enum class ReadOutcome {
-    Read,     // the bytes hold the whole file
-    Missing,  // nothing at the path (or it cannot be reached)
-    NotAFile, // a folder, a device, a pipe, ...
-    TooLarge, // larger than the limit: not read
+    Read,       // the bytes hold the whole file
+    Missing,    // nothing at the path (or it cannot be reached)
+    NotAFile,   // a folder, a device, a pipe, ...
+    TooLarge,   // larger than the limit: not read
     CannotOpen, // see the error text
     CannotRead, // see the error text
 };

@@ -17,7 +17,10 @@ namespace {
 // A link chain longer than this is left as it is: the link itself is replaced.
 constexpr int kMaxLinkDepth = 40;
 
-std::string errorText(int error) { return std::strerror(error); }
+std::string errorText(int error)
+{
+    return std::strerror(error);
+}
 
 std::string folderOf(const std::string& path)
 {
@@ -58,13 +61,14 @@ std::string resolveLinks(const std::string& path, struct stat& st, bool& exists)
 std::string temporaryName(const std::string& target)
 {
     static std::atomic<unsigned> counter{0};
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".%lx.%x.%lx.tmp", static_cast<unsigned long>(::getpid()),
                   counter.fetch_add(1), static_cast<unsigned long>(now.tv_nsec));
     const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     return folder + "." + name + suffix;
 }
@@ -98,8 +102,8 @@ std::string moveIntoPlace(const std::string& temporary, const std::string& targe
 // Without O_TMPFILE (an older kernel, a file system that lacks it, no /proc): a named
 // temporary file. A crash in the middle leaves that file beside the target, never a part
 // of it at the target.
-std::string replaceThroughNamedFile(const std::string& target, const char* data,
-                                    std::size_t size, bool replacing, mode_t mode)
+std::string replaceThroughNamedFile(const std::string& target, const char* data, std::size_t size,
+                                    bool replacing, mode_t mode)
 {
     std::string temporary;
     int fd = -1;
@@ -191,8 +195,8 @@ std::string replaceFileContents(const std::string& path, const char* data, std::
 #ifdef O_TMPFILE
     // An unnamed file becomes visible only once it is complete: a kill before the link
     // leaves nothing behind at all.
-    const int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                          replacing ? 0600 : 0666);
+    const int fd =
+        ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, replacing ? 0600 : 0666);
     if (fd >= 0) {
         if (replacing)
             ::fchmod(fd, mode);
@@ -204,7 +208,8 @@ std::string replaceFileContents(const std::string& path, const char* data, std::
         char self[64];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
         std::string linked;
-        if (!replacing && ::linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (!replacing &&
+            ::linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             linked = target;
         } else {
             for (int attempt = 0; attempt < 100; ++attempt) {

@@ -4,9 +4,9 @@
 #include <QTimer>
 
 #include "conversion/BatchRun.h"
+#include "core/AppTitle.h"
+#include "core/ErrorTrap.h"
 #include "platform/AppError.h"
-#include "shell/AppTitle.h"
-#include "shell/ErrorTrap.h"
 #include "support/ScriptedEngine.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"

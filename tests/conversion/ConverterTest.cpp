@@ -5,8 +5,8 @@
 
 #include "conversion/IsInstalled.h"
 #include "conversion/Word1.h"
-#include "shell/AppTitle.h"
-#include "shell/ErrorTrap.h"
+#include "core/AppTitle.h"
+#include "core/ErrorTrap.h"
 #include "support/ScriptedEngine.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/AppTitle.h"
+#include "core/Settings.h"
 #include "discovery/AddFolderCommand.h"
-#include "shell/AppTitle.h"
-#include "shell/Settings.h"
 #include "support/FakeFileSystem.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"

@@ -20,10 +20,7 @@ namespace {
 // A tree under a temporary folder; folders are given relative to it ("A/A1").
 class Tree {
 public:
-    Tree()
-    {
-        QDir(m_dir.path()).mkdir(QStringLiteral("Docs"));
-    }
+    Tree() { QDir(m_dir.path()).mkdir(QStringLiteral("Docs")); }
     QString root() const { return m_dir.path() + QStringLiteral("/Docs"); }
     // The folder as the scanner lists it: full path with a trailing separator.
     QString entry(const QString& relative = QString()) const
@@ -94,17 +91,16 @@ TEST(FolderScanner, HiddenSystemFoldersAreSkippedByExactValue)
         int value;
         bool present;
     };
-    const Case cases[] = {{22, false}, {1046, false}, {23, true}, {54, true}, {18, true},
-                          {1040, true}};
+    const Case cases[] = {{22, false}, {1046, false}, {23, true},
+                          {54, true},  {18, true},    {1040, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         Tree tree;
         tree.mkdirs({"A", "S/Below", "Z"});
         FakeFileSystem fs;
         fs.attributeValues[FakeFileSystem::key(tree.entry("S"))] = c.value;
-        const QStringList expected = c.present
-                                         ? tree.entries({"", "A", "S", "Z", "S/Below"})
-                                         : tree.entries({"", "A", "Z"});
+        const QStringList expected =
+            c.present ? tree.entries({"", "A", "S", "Z", "S/Below"}) : tree.entries({"", "A", "Z"});
         EXPECT_EQ(tree.scan(), expected);
         // A skipped folder is never listed, so nothing beneath it is even looked at.
         EXPECT_EQ(fs.listed.contains(tree.entry("S")), c.present);
@@ -136,12 +132,16 @@ TEST(FolderScanner, FoldersThatCannotBeListed)
         {"seed, permission denied", {""}, errnum::PermissionDenied, {}},
         {"seed, path not found", {""}, errnum::PathNotFound, {}},
         {"seed, other failure", {""}, 5, {""}},
-        {"subfolder, permission denied", {"B"}, errnum::PermissionDenied,
+        {"subfolder, permission denied",
+         {"B"},
+         errnum::PermissionDenied,
          {"", "A", "C", "A/A1", "C/C1", "A/A1/Deep"}},
         {"two side by side", {"A", "B"}, errnum::PermissionDenied, {"", "C", "C/C1"}},
         // Any other failure only ends that folder's listing; the folder itself stays.
         {"subfolder, other failure", {"B"}, 5, {"", "A", "B", "C", "A/A1", "C/C1", "A/A1/Deep"}},
-        {"deeper, path not found", {"A/A1"}, errnum::PathNotFound,
+        {"deeper, path not found",
+         {"A/A1"},
+         errnum::PathNotFound,
          {"", "A", "B", "C", "B/B1", "C/C1"}},
     };
     for (const Case& c : cases) {
@@ -171,8 +171,8 @@ TEST(FolderScanner, RemovesOnlyTheFirstEqualEntryAndGoesOn)
 TEST(FolderScanner, NamesAndPathsOverTheLimitsAreNotEntered)
 {
     Tree tree;
-    const QString invalid[] = {QStringLiteral("Euro \u20ac"), QStringLiteral("It\u2019s"),
-                               QStringLiteral("A \u2013 B"), QStringLiteral("Tab\there"),
+    const QString invalid[] = {QStringLiteral("Euro \u20ac"),  QStringLiteral("It\u2019s"),
+                               QStringLiteral("A \u2013 B"),   QStringLiteral("Tab\there"),
                                QStringLiteral("\u0410\u0411"), QStringLiteral("Why?")};
     for (const QString& name : invalid)
         tree.mkdirs({name + "/Below"});
@@ -241,22 +241,33 @@ TEST(FolderScanner, WildcardsFollowWindowsRules)
         bool match;
     };
     const Case cases[] = {
-        {"Report.doc", "*.doc", true},     {"REPORT.DOC", "*.doc", true},
-        {"report.docx", "*.doc", false},   {"report.doc.bak", "*.doc", false},
-        {".doc", "*.doc", true},           {"a.b.doc", "*.doc", true},
-        {"README", "*.*", true},           {"a.b", "*.*", true},
-        {"README", "*", true},             {"notes.txt", "*.txt", true},
-        {"x..doc", "*..doc", true},        {"x.doc", "*..doc", false},
-        {"a1.doc", "a?.doc", true},        {"a.doc", "a?.doc", false},
-        {"ab1.doc", "a?.doc", false},      {"Letter", "letter.*", true},
-        {"Letter.rtf", "letter.*", true},  {"[a].doc", "[a].doc", true},
-        {"b.doc", "[ab].doc", false},      {"\u00c9t\u00e9.doc", "\u00e9T\u00c9.*", true},
-        {"abcabd", "*abd", true},          {"abc", "*abd", false},
-        {"", "*", true},                   {"a", "", false},
+        {"Report.doc", "*.doc", true},
+        {"REPORT.DOC", "*.doc", true},
+        {"report.docx", "*.doc", false},
+        {"report.doc.bak", "*.doc", false},
+        {".doc", "*.doc", true},
+        {"a.b.doc", "*.doc", true},
+        {"README", "*.*", true},
+        {"a.b", "*.*", true},
+        {"README", "*", true},
+        {"notes.txt", "*.txt", true},
+        {"x..doc", "*..doc", true},
+        {"x.doc", "*..doc", false},
+        {"a1.doc", "a?.doc", true},
+        {"a.doc", "a?.doc", false},
+        {"ab1.doc", "a?.doc", false},
+        {"Letter", "letter.*", true},
+        {"Letter.rtf", "letter.*", true},
+        {"[a].doc", "[a].doc", true},
+        {"b.doc", "[ab].doc", false},
+        {"\u00c9t\u00e9.doc", "\u00e9T\u00c9.*", true},
+        {"abcabd", "*abd", true},
+        {"abc", "*abd", false},
+        {"", "*", true},
+        {"a", "", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(matchesWildcard(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)),
-                  c.match)
+        EXPECT_EQ(matchesWildcard(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.match)
             << c.name << " ~ " << c.pattern;
 }
 
@@ -273,9 +284,8 @@ TEST(FileListing, ListsMatchingFilesInNameOrder)
     const QStringList docs{".hidden.doc", "A.DOC", "b.doc", "link.doc", "~$b.doc"};
     EXPECT_EQ(GetFilesInFolder(d, "*.doc"), docs);
     EXPECT_EQ(GetFilesInFolder(d + '/', "*.doc"), docs);
-    EXPECT_EQ(GetFilesInFolder(d, "*.*"),
-              QStringList({".hidden.doc", "A.DOC", "b.doc", "c.txt", "link.doc", "README",
-                           "~$b.doc"}));
+    EXPECT_EQ(GetFilesInFolder(d, "*.*"), QStringList({".hidden.doc", "A.DOC", "b.doc", "c.txt",
+                                                       "link.doc", "README", "~$b.doc"}));
     EXPECT_TRUE(GetFilesInFolder(d, "*.pdf").isEmpty());
     EXPECT_TRUE(GetFilesInFolder(d + "/missing", "*.*").isEmpty());
 }

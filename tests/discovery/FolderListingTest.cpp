@@ -32,8 +32,9 @@ QString makeMixedFolder(const QTemporaryDir& dir)
     for (const char* name : {"b.doc", "A.doc", "a.doc", "_.doc", "Z.DOC", "x.docx", "y.txt",
                              "nodot", ".hidden.doc", "~$lock.doc"})
         touch(d + "/" + name);
-    touch(d + QString::fromUtf8("/\xC3\x84.doc"));   // Ä
-    touch(d + QString::fromUtf8("/\xE2\x84\xAA.doc")); // Kelvin sign: folds to k, not to any letter of "doc"
+    touch(d + QString::fromUtf8("/\xC3\x84.doc")); // Ä
+    touch(d + QString::fromUtf8(
+                  "/\xE2\x84\xAA.doc")); // Kelvin sign: folds to k, not to any letter of "doc"
     QDir().mkpath(d + "/folder.doc");
     QDir().mkpath(d + "/Sub");
     QDir().mkpath(d + "/sub2");
@@ -58,18 +59,16 @@ TEST(FolderListing, GetFilesInFolderMatchesWithoutCaseAndSortsByCapitals)
 #ifndef _WIN32
     docs << "link.doc";
 #endif
-    docs << "Z.DOC" << "_.doc" << "~$lock.doc" << ae << kelvin;
+    docs << "Z.DOC"
+         << "_.doc"
+         << "~$lock.doc" << ae << kelvin;
     QStringList withDocx = docs;
     withDocx.insert(withDocx.indexOf("Z.DOC"), "x.docx"); // X before Z
     const struct {
         const char* pattern;
         QStringList expected;
     } cases[] = {
-        {"*.doc", docs},
-        {"*.DoC", docs},
-        {"*.d?c", docs},
-        {"*.doc*", withDocx},
-        {"*.pdf", {}},
+        {"*.doc", docs}, {"*.DoC", docs}, {"*.d?c", docs}, {"*.doc*", withDocx}, {"*.pdf", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -115,9 +114,9 @@ TEST(FolderListing, ExistingFileAttributesAnswersAsFileExistsAndAttributes)
     QTemporaryDir dir;
     const QString d = makeMixedFolder(dir);
     FileSystemSource real;
-    for (const QString& name : QDir(d).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                 | QDir::NoDotAndDotDot)
-                                   + QStringList{"missing.doc", "b.doc/"}) {
+    for (const QString& name :
+         QDir(d).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) +
+             QStringList{"missing.doc", "b.doc/"}) {
         SCOPED_TRACE(name.toStdString());
         const QString path = d + "/" + name;
         const std::optional<int> both = real.existingFileAttributes(path);

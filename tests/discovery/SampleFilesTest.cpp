@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/AppTitle.h"
+#include "core/Prompts.h"
+#include "core/Settings.h"
 #include "discovery/SampleFiles.h"
 #include "platform/AppError.h"
 #include "platform/ProgramFolder.h"
-#include "platform/Prompts.h"
-#include "shell/AppTitle.h"
-#include "shell/Settings.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 

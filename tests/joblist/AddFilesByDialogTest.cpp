@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/AppTitle.h"
+#include "core/ErrorTrap.h"
 #include "joblist/AddFilesByDialog.h"
 #include "platform/AppError.h"
-#include "shell/AppTitle.h"
-#include "shell/ErrorTrap.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 

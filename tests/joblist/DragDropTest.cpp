@@ -65,10 +65,10 @@ TEST_F(DroppedPathsTest, AFolderBringsItsWholeTreeWithTheFilters)
     fs.attributeValues[path("F/system.dat")] = 6;
     fs.attributeValues[path("F/sysarchive.dat")] = 38;
 
-    EXPECT_EQ(drop({"F"}), QStringList({path("F/Letter.doc"), path("F/plainhidden.doc"),
-                                        path("F/readonly.txt"), path("F/roarchive.doc"),
-                                        path("F/sysarchive.dat"), path("F/system.dat"),
-                                        path("F/Sub/Report.docx")}));
+    EXPECT_EQ(drop({"F"}),
+              QStringList({path("F/Letter.doc"), path("F/plainhidden.doc"), path("F/readonly.txt"),
+                           path("F/roarchive.doc"), path("F/sysarchive.dat"), path("F/system.dat"),
+                           path("F/Sub/Report.docx")}));
 }
 
 TEST_F(DroppedPathsTest, TwoFoldersAndAFileKeepDropOrderEachFileOnce)

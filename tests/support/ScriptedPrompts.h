@@ -9,7 +9,7 @@
 
 #include "support/QtPrinters.h"
 
-#include "platform/Prompts.h"
+#include "core/Prompts.h"
 
 namespace quillore::test {
 
@@ -17,10 +17,10 @@ namespace quillore::test {
 struct PromptCall {
     enum Kind { Message, Input, FileDialog, BrowseFolder, OpenUrl, OpenFolder };
     Kind kind;
-    QString text;    // message text, input prompt, dialog title, URL or folder
-    QString caption; // message caption or input title
-    int style = 0;   // message style
-    QString defaultText;      // input preset, initial folder
+    QString text;              // message text, input prompt, dialog title, URL or folder
+    QString caption;           // message caption or input title
+    int style = 0;             // message style
+    QString defaultText;       // input preset, initial folder
     FileDialogRequest request; // file dialog settings
 };
 
@@ -29,7 +29,7 @@ struct PromptCall {
 // dialog or folder browser with no queued answer fails the test.
 class ScriptedPrompts : public Prompts {
 public:
-    ScriptedPrompts();  // installs itself as the program's prompts
+    ScriptedPrompts(); // installs itself as the program's prompts
     ~ScriptedPrompts() override;
 
     std::deque<int> messageAnswers;

@@ -1,5 +1,5 @@
-#include "support/TestEnvironment.h"
 #include "support/TemplateFiles.h"
+#include "support/TestEnvironment.h"
 
 #include <vector>
 
@@ -7,17 +7,14 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#ifdef QUILLORE_HAVE_LIBZIP
 #include <zip.h>
-#endif
 
-#include "conversion/engines/CompoundFile.h"
+#include "conversion/native/CompoundFile.h"
 
 namespace quillore::test {
 
 namespace {
 
-#ifdef QUILLORE_HAVE_LIBZIP
 QByteArray zipEntry(zip_t* archive, const char* name)
 {
     zip_stat_t st;
@@ -32,7 +29,7 @@ QByteArray zipEntry(zip_t* archive, const char* name)
     zip_fclose(file);
     return n == static_cast<zip_int64_t>(st.size) ? out : QByteArray();
 }
-#endif
+
 } // namespace
 
 bool TemplateContent::contains(const QString& phrase) const
@@ -77,11 +74,6 @@ TemplateContent readDotTemplate(const QString& path)
 TemplateContent readDotxTemplate(const QString& path)
 {
     TemplateContent out;
-#ifndef QUILLORE_HAVE_LIBZIP
-    Q_UNUSED(path);
-    out.error = "built without libzip";
-    return out;
-#else
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!archive) {
@@ -104,7 +96,6 @@ TemplateContent readDotxTemplate(const QString& path)
     if (out.mainContentType != QLatin1String(DotxMainContentType))
         out.error = "main part content type is \"" + out.mainContentType + '"';
     return out;
-#endif
 }
 
 QByteArray fileHash(const QString& path)

@@ -10,8 +10,8 @@
 
 #include "support/QtPrinters.h"
 
-#include "joblist/JobList.h"
-#include "platform/MainWindowPort.h"
+#include "core/JobList.h"
+#include "core/MainWindowPort.h"
 
 namespace quillore::test {
 

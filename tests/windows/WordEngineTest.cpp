@@ -1,6 +1,6 @@
 #include "FakeWord.h"
 
-#include "conversion/engines/WordEngine_win.h"
+#include "conversion/office/WordEngine_win.h"
 #include "platform/WinFiles_win.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,13 @@
+#include "conversion/Engines.h"
+#include "conversion/office/LibreOfficeEngine.h"
+#include "conversion/office/WordEngine_win.h"
+
+namespace quillore {
+
+// Word first; LibreOffice serves once Word cannot be created.
+std::unique_ptr<OfficeEngine> makeDefaultOffice()
+{
+    return makeWordEngine(std::make_unique<LibreOfficeEngine>());
+}
+
+} // namespace quillore

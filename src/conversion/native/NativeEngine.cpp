@@ -1,0 +1,261 @@
+#include "conversion/native/NativeEngine.h"
+
+#include <optional>
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+
+#include "conversion/native/CompoundFile.h"
+#include "conversion/native/OoxmlPackage.h"
+#include "platform/WholeFile.h"
+
+namespace quillore {
+
+namespace {
+
+constexpr std::uint16_t kWord97Ident = 0xA5EC;
+constexpr std::uint16_t kWord6Ident = 0xA5DC;
+// Word 97's special empty document says 0x00C0, the BiDi build 0x00C2; both are Word 97.
+constexpr std::uint16_t kFirstWord97Fib = 0x00C0;
+constexpr std::uint64_t kFlagsOffset = 0x0A;
+constexpr std::uint8_t kFDot = 0x01;
+constexpr std::uint8_t kFGlsy = 0x02;
+// Beyond this the document is left to the office program rather than held in memory.
+constexpr qint64 kMaxNativeSize = qint64(1) << 30;
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+std::span<const std::uint8_t> bytesOf(const QByteArray& data)
+{
+    return {reinterpret_cast<const std::uint8_t*>(data.constData()),
+            static_cast<std::size_t>(data.size())};
+}
+
+NativeInspection other(std::string reason)
+{
+    NativeInspection result;
+    result.reason = std::move(reason);
+    return result;
+}
+
+NativeInspection inspectCompoundFile(std::span<const std::uint8_t> bytes)
+{
+    const cfb::CompoundFile file(bytes);
+    const auto stream = file.find({u"WordDocument"});
+    if (!stream)
+        return other("a compound file without a WordDocument stream");
+    if (file.entries()[*stream].size < 0x20)
+        throw cfb::CompoundFileError(
+            "The file is damaged: its WordDocument stream is too short to hold a FIB.");
+    // The FIB base is never encrypted or obfuscated, so encrypted documents take the flag too.
+    const auto fib = file.read(*stream, 0, 0x20);
+    const auto ident = static_cast<std::uint16_t>(fib[0] | (fib[1] << 8));
+    const auto nFib = static_cast<std::uint16_t>(fib[2] | (fib[3] << 8));
+    if (ident == kWord6Ident)
+        return other("a Word 6.0/95 document");
+    if (ident != kWord97Ident)
+        return other("a compound file whose WordDocument stream is not Word's");
+    if (nFib < kFirstWord97Fib)
+        return other("a Word document older than Word 97");
+    const std::uint8_t flags = fib[kFlagsOffset];
+    if (flags & kFGlsy)
+        return other("a Word glossary document");
+    NativeInspection result;
+    result.kind = NativeInspection::Kind::WordBinary;
+    result.isTemplate = (flags & kFDot) != 0;
+    result.flagOffset = file.fileOffset(*stream, kFlagsOffset);
+    return result;
+}
+
+NativeInspection inspectPackage(const ooxml::OoxmlPackage& package)
+{
+    if (!package.unsupportedReason().empty())
+        return other(package.unsupportedReason());
+    switch (package.mainKind()) {
+    case ooxml::OoxmlPackage::MainKind::Document:
+    case ooxml::OoxmlPackage::MainKind::Template: {
+        NativeInspection result;
+        result.kind = NativeInspection::Kind::WordPackage;
+        result.isTemplate = package.mainKind() == ooxml::OoxmlPackage::MainKind::Template;
+        return result;
+    }
+    case ooxml::OoxmlPackage::MainKind::MacroDocument:
+    case ooxml::OoxmlPackage::MainKind::MacroTemplate:
+        // A .dotx carries no macros; the office program decides what becomes of them.
+        return other("a macro-enabled Word package");
+    case ooxml::OoxmlPackage::MainKind::Other:
+        break;
+    }
+    return other("a package that is not a Word document");
+}
+
+// The package read for the inspection is kept for the conversion, which needs it again.
+NativeInspection inspectKeepingPackage(std::span<const std::uint8_t> bytes,
+                                       std::optional<ooxml::OoxmlPackage>& package)
+{
+    if (bytes.empty())
+        throw OfficeError("The document is empty (0 bytes).");
+    try {
+        if (cfb::hasSignature(bytes))
+            return inspectCompoundFile(bytes);
+        if (ooxml::looksLikeZip(bytes))
+            return inspectPackage(package.emplace(bytes));
+    } catch (const cfb::CompoundFileError& e) {
+        throw OfficeError(e.what());
+    } catch (const ooxml::PackageError& e) {
+        throw OfficeError(e.what());
+    }
+    return other("not a Word 97-2003 or WordprocessingML document");
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+class NativeDocument : public OfficeDocument {
+public:
+    NativeDocument(OfficeApplication& fallback, std::string path)
+        : m_fallbackApp(fallback), m_path(std::move(path))
+    {
+    }
+
+    // Reads and inspects the document; a document only the office program can convert is
+    // opened there at once, so that its failures are reported at opening as before.
+    void open()
+    {
+        std::string error;
+        switch (readWholeFile(m_path, kMaxNativeSize, m_bytes, error)) {
+        case ReadOutcome::Missing:
+            throw OfficeError("The document \"" + m_path + "\" does not exist.");
+        case ReadOutcome::NotAFile:
+            throw OfficeError("\"" + m_path + "\" is not a file.");
+        case ReadOutcome::CannotOpen:
+            throw OfficeError("Cannot open \"" + m_path + "\": " + error);
+        case ReadOutcome::CannotRead:
+            throw OfficeError("Cannot read \"" + m_path + "\": " + error);
+        case ReadOutcome::TooLarge:
+            m_inspection = other("a very large document");
+            break;
+        case ReadOutcome::Read:
+            m_inspection = inspectKeepingPackage(bytesOf(m_bytes), m_package);
+            break;
+        }
+        if (m_inspection.kind == NativeInspection::Kind::Other)
+            m_fallbackDoc = m_fallbackApp.open(m_path);
+    }
+
+    void saveAs(const std::string& outputPath, TemplateFormat format) override
+    {
+        const bool native = (m_inspection.kind == NativeInspection::Kind::WordBinary &&
+                             format == TemplateFormat::Dot) ||
+                            (m_inspection.kind == NativeInspection::Kind::WordPackage &&
+                             format == TemplateFormat::Dotx);
+        if (!native) {
+            // A Word document bound for the other format: only now is the office program
+            // asked to open it.
+            if (!m_fallbackDoc)
+                m_fallbackDoc = m_fallbackApp.open(m_path);
+            m_fallbackDoc->saveAs(outputPath, format);
+            return;
+        }
+        // Already a template of this kind, saved onto itself: nothing to change.
+        if (m_inspection.isTemplate && sameFile(qs(m_path), qs(outputPath)))
+            return;
+
+        if (m_inspection.kind == NativeInspection::Kind::WordBinary) {
+            // The flag is set in the bytes read and cleared again once they are written, so
+            // that a large document is not copied for one byte.
+            char& flags = m_bytes.data()[static_cast<qsizetype>(m_inspection.flagOffset)];
+            const char original = flags;
+            flags = static_cast<char>(original | kFDot);
+            try {
+                write(outputPath, m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()));
+            } catch (...) {
+                flags = original;
+                throw;
+            }
+            flags = original;
+        } else if (m_inspection.isTemplate) {
+            write(outputPath, m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()));
+        } else {
+            std::vector<std::uint8_t> bytes;
+            try {
+                bytes = m_package ? m_package->toTemplate()
+                                  : ooxml::OoxmlPackage(bytesOf(m_bytes)).toTemplate();
+            } catch (const ooxml::PackageError& e) {
+                throw OfficeError(e.what());
+            }
+            write(outputPath, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        }
+    }
+
+private:
+    // The target is replaced only by a complete file, never written in place.
+    static void write(const std::string& target, const char* data, std::size_t size)
+    {
+        const std::string error = replaceFileContents(target, data, size);
+        if (!error.empty())
+            throw OfficeError("Cannot write \"" + target + "\": " + error);
+    }
+
+    OfficeApplication& m_fallbackApp;
+    std::string m_path;
+    QByteArray m_bytes;
+    NativeInspection m_inspection;
+    std::optional<ooxml::OoxmlPackage> m_package; // views m_bytes
+    std::unique_ptr<OfficeDocument> m_fallbackDoc;
+};
+
+class NativeApplication : public OfficeApplication {
+public:
+    explicit NativeApplication(std::unique_ptr<OfficeApplication> fallback)
+        : m_fallback(std::move(fallback))
+    {
+    }
+
+    std::unique_ptr<OfficeDocument> open(const std::string& path) override
+    {
+        auto document = std::make_unique<NativeDocument>(*m_fallback, path);
+        document->open();
+        return document;
+    }
+
+    void quit() override { m_fallback->quit(); }
+    std::string name() override { return m_fallback->name(); }
+
+private:
+    std::unique_ptr<OfficeApplication> m_fallback;
+};
+
+} // namespace
+
+NativeInspection inspectDocument(std::span<const std::uint8_t> bytes)
+{
+    std::optional<ooxml::OoxmlPackage> package;
+    return inspectKeepingPackage(bytes, package);
+}
+
+NativeEngine::NativeEngine(OfficeEngine& fallback) : m_fallback(fallback) {}
+
+std::unique_ptr<OfficeApplication> NativeEngine::create()
+{
+    return std::make_unique<NativeApplication>(m_fallback.create());
+}
+
+std::unique_ptr<OfficeApplication> NativeEngine::getRunning()
+{
+    return m_fallback.getRunning();
+}
+
+std::string NativeEngine::productName() const
+{
+    return m_fallback.productName();
+}
+
+} // namespace quillore

@@ -1,0 +1,83 @@
+#pragma once
+
+// A Word package (.docx, .dotx, …: a zip of parts) read from memory with libzip, and the one
+// change that turns a document package into a template package: the content type of the
+// main part. Every other entry keeps its stored (compressed) bytes.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quillore::ooxml {
+
+class PackageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kDocumentType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+inline constexpr const char* kTemplateType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
+
+// The local-file or end-of-central-directory signature a zip begins with.
+bool looksLikeZip(std::span<const std::uint8_t> data);
+
+class OoxmlPackage {
+public:
+    enum class Flavour {
+        Ooxml,        // has [Content_Types].xml
+        OpenDocument, // an ODF package (mimetype entry), for the office program
+    };
+    enum class MainKind { Document, Template, MacroDocument, MacroTemplate, Other };
+
+    // Limits on what is decompressed to read the package; real parts are a few KiB.
+    static constexpr std::uint64_t kMaxXmlPartSize = 8u << 20;
+    static constexpr std::uint64_t kMaxEntries = 100000;
+
+    // Reads the package's entry names, [Content_Types].xml and _rels/.rels. Throws
+    // PackageError for a damaged or hostile package. The data must outlive the object.
+    explicit OoxmlPackage(std::span<const std::uint8_t> data);
+
+    Flavour flavour() const { return m_flavour; }
+    MainKind mainKind() const { return m_kind; }
+    const std::string& mainPart() const { return m_mainPart; } // "/word/document.xml"
+    const std::string& mainContentType() const { return m_mainType; }
+    // Why a package that is none of the Word kinds cannot be changed here, for reports.
+    const std::string& unsupportedReason() const { return m_unsupported; }
+
+    // [Content_Types].xml with the main part's content type set to the given one; the rest
+    // of the text is kept to the byte.
+    std::string contentTypesWith(const std::string& contentType) const;
+
+    // The whole package again with the main part typed as a template.
+    std::vector<std::uint8_t> toTemplate() const;
+
+private:
+    // The archive the constructor read, kept open for one toTemplate(), which would otherwise
+    // read the whole package again.
+    struct Open;
+    struct OpenDeleter {
+        void operator()(Open* open) const;
+    };
+    using OpenArchive = std::unique_ptr<Open, OpenDeleter>;
+    static OpenArchive openArchive(std::span<const std::uint8_t> data);
+
+    std::span<const std::uint8_t> m_data;
+    mutable OpenArchive m_open;
+    Flavour m_flavour = Flavour::Ooxml;
+    MainKind m_kind = MainKind::Other;
+    std::string m_mainPart;
+    std::string m_mainType;
+    std::string m_unsupported;
+    std::string m_contentTypes;
+    // Where the main part's content type value sits in m_contentTypes; npos when only a
+    // Default gives it, so an Override has to be added.
+    std::size_t m_typeBegin = std::string::npos;
+    std::size_t m_typeEnd = std::string::npos;
+};
+
+} // namespace quillore::ooxml

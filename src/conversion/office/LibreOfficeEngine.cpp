@@ -1,0 +1,432 @@
+#include "conversion/office/LibreOfficeEngine.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <span>
+#include <system_error>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "conversion/native/CompoundFile.h"
+#include "conversion/native/OoxmlPackage.h"
+#include "conversion/office/LibreOfficePlaces.h"
+#include "platform/Processes.h"
+
+namespace quillore {
+
+namespace {
+
+[[noreturn]] void fail(const QString& description)
+{
+    throw OfficeError(description.toStdString());
+}
+
+std::filesystem::path fsPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QString describeDuration(std::chrono::milliseconds limit)
+{
+    if (limit.count() % 1000 == 0)
+        return QStringLiteral("%1 seconds").arg(limit.count() / 1000);
+    return QStringLiteral("%1 milliseconds").arg(limit.count());
+}
+
+int waitMilliseconds(std::chrono::milliseconds limit)
+{
+    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(limit.count(), INT_MAX));
+}
+
+// soffice is a script that starts oosplash, which starts soffice.bin (twice on a new profile):
+// the whole process group has to go, not just the script.
+void prepareProcess(QProcess& process)
+{
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setInputChannelMode(QProcess::ManagedInputChannel);
+    startInOwnProcessGroup(process);
+}
+
+// What LibreOffice printed, without the start-up chatter that accompanies every run.
+QString officeOutput(QProcess& process)
+{
+    QStringList kept;
+    const QString all = QString::fromLocal8Bit(process.readAll());
+    for (const QString& line : all.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.contains(QLatin1String("javaldx")))
+            continue;
+        kept << t;
+    }
+    return kept.join(QLatin1Char(' '));
+}
+
+std::span<const std::uint8_t> bytesOf(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
+// A cheap look at the two container formats the office formats use, so that a document that
+// cannot be loaded at all fails when it is opened rather than after a whole office start.
+void checkContainer(QFile& file, const QString& path)
+{
+    const QByteArray head = file.read(8);
+    const qint64 size = file.size();
+    if (cfb::hasSignature(bytesOf(head))) {
+        // A compound file holds its header, one allocation table sector and one directory
+        // sector at the very least.
+        if (size < 3 * 512)
+            fail(QStringLiteral("The document \"%1\" is damaged: the file ends after %2 bytes, "
+                                "inside its own header.")
+                     .arg(path)
+                     .arg(size));
+    } else if (ooxml::looksLikeZip(bytesOf(head))) {
+        // Zip packages are read through their central directory, which sits at the end.
+        const qint64 tail = std::min<qint64>(size, 65535 + 22);
+        file.seek(size - tail);
+        if (file.read(tail).lastIndexOf("PK\x05\x06") < 0)
+            fail(QStringLiteral("The document \"%1\" is damaged: its package has no directory "
+                                "(the file is truncated).")
+                     .arg(path));
+    }
+}
+
+// Where a conversion runs: its process and its work folder, ended and removed by quit.
+struct Session {
+    explicit Session(LibreOfficeEngine& e) : engine(e) {}
+    LibreOfficeEngine& engine;
+    QProcess* running = nullptr;
+    QStringList workFolders;
+
+    void removeWorkFolder(const QString& folder)
+    {
+        QDir(folder).removeRecursively();
+        workFolders.removeAll(folder);
+    }
+    void end()
+    {
+        if (running)
+            killProcessTree(*running);
+        for (const QString& folder : QStringList(workFolders))
+            removeWorkFolder(folder);
+    }
+};
+
+class LibreOfficeDocument : public OfficeDocument {
+public:
+    LibreOfficeDocument(std::shared_ptr<Session> session, QString path)
+        : m_session(std::move(session)), m_path(std::move(path))
+    {
+    }
+
+    void saveAs(const std::string& outputPath, TemplateFormat format) override
+    {
+        Session& session = *m_session;
+        const QString target = QFileInfo(QString::fromStdString(outputPath)).absoluteFilePath();
+        const QString targetFolder = QFileInfo(target).absolutePath();
+        if (!QFileInfo(targetFolder).isDir())
+            fail(QStringLiteral("The folder \"%1\" does not exist.")
+                     .arg(QDir::toNativeSeparators(targetFolder)));
+        if (QFileInfo(target).isDir())
+            fail(QStringLiteral("\"%1\" is a folder.").arg(QDir::toNativeSeparators(target)));
+
+        const QString extension =
+            format == TemplateFormat::Dot ? QStringLiteral("dot") : QStringLiteral("dotx");
+        const QString filter = format == TemplateFormat::Dot
+                                   ? QStringLiteral("MS Word 97 Vorlage")
+                                   : QStringLiteral("MS Word 2007 XML Template");
+
+        const QString program = session.engine.officeProgram();
+        const QString profile = session.engine.profileFolder();
+        const QString work = session.engine.makeWorkFolder(targetFolder);
+        session.workFolders << work;
+        struct Cleanup {
+            Session& s;
+            QString folder;
+            ~Cleanup() { s.removeWorkFolder(folder); }
+        } cleanup{session, work};
+
+        QProcess process;
+        prepareProcess(process);
+        process.setProgram(program);
+        process.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                              QStringLiteral("--nolockcheck"),
+                              QStringLiteral("-env:UserInstallation=") +
+                                  QString::fromUtf8(QUrl::fromLocalFile(profile).toEncoded()),
+                              QStringLiteral("--convert-to"), extension + ':' + filter,
+                              QStringLiteral("--outdir"), QDir::toNativeSeparators(work),
+                              QDir::toNativeSeparators(m_path)});
+        session.running = &process;
+        struct Running {
+            Session& s;
+            ~Running() { s.running = nullptr; }
+        } running{session};
+
+        process.start();
+        if (!process.waitForStarted(30000))
+            fail(QStringLiteral("LibreOffice could not be started (%1): %2")
+                     .arg(program, process.errorString()));
+        const auto limit = session.engine.timeLimit();
+        if (!process.waitForFinished(waitMilliseconds(limit))) {
+            killProcessTree(process);
+            fail(QStringLiteral("LibreOffice did not finish converting \"%1\" within %2 and was "
+                                "stopped.")
+                     .arg(QDir::toNativeSeparators(m_path), describeDuration(limit)));
+        }
+        const QString printed = officeOutput(process);
+        if (process.exitStatus() != QProcess::NormalExit)
+            fail(QStringLiteral("LibreOffice stopped unexpectedly while converting \"%1\". %2")
+                     .arg(QDir::toNativeSeparators(m_path), printed)
+                     .trimmed());
+
+        // LibreOffice reports success with exit code 0 whether or not it wrote anything.
+        const QString written = findOutput(work, extension);
+        if (written.isEmpty()) {
+            if (!printed.isEmpty())
+                fail(printed);
+            fail(QStringLiteral("LibreOffice wrote no template for \"%1\" (exit code %2).")
+                     .arg(QDir::toNativeSeparators(m_path))
+                     .arg(process.exitCode()));
+        }
+        std::error_code error;
+        std::filesystem::rename(fsPath(written), fsPath(target), error);
+        if (error)
+            fail(QStringLiteral("Cannot write \"%1\": %2")
+                     .arg(QDir::toNativeSeparators(target),
+                          QString::fromStdString(error.message())));
+    }
+
+private:
+    // The template LibreOffice wrote: named after the document with its last extension
+    // replaced; in a work folder of its own, so any single non-empty file with the extension
+    // is it.
+    QString findOutput(const QString& work, const QString& extension) const
+    {
+        const QString expected =
+            work + '/' + QFileInfo(m_path).completeBaseName() + '.' + extension;
+        if (QFileInfo(expected).isFile() && QFileInfo(expected).size() > 0)
+            return expected;
+        const QFileInfoList found = QDir(work).entryInfoList({"*." + extension}, QDir::Files);
+        if (found.size() == 1 && found.first().size() > 0)
+            return found.first().absoluteFilePath();
+        return {};
+    }
+
+    std::shared_ptr<Session> m_session;
+    QString m_path;
+};
+
+class LibreOfficeApplication : public OfficeApplication {
+public:
+    explicit LibreOfficeApplication(LibreOfficeEngine& engine)
+        : m_session(std::make_shared<Session>(engine))
+    {
+    }
+    ~LibreOfficeApplication() override { m_session->end(); }
+
+    std::unique_ptr<OfficeDocument> open(const std::string& path) override
+    {
+        const QString document = QString::fromStdString(path);
+        const QFileInfo info(document);
+        if (document.isEmpty() || !info.exists())
+            fail(QStringLiteral("The document \"%1\" does not exist.").arg(document));
+        if (info.isDir())
+            fail(QStringLiteral("\"%1\" is a folder, not a document.").arg(document));
+        QFile file(info.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("Cannot read the document \"%1\": %2")
+                     .arg(document, file.errorString()));
+        checkContainer(file, document);
+        return std::make_unique<LibreOfficeDocument>(m_session, info.absoluteFilePath());
+    }
+
+    void quit() override { m_session->end(); }
+    std::string name() override { return m_session->engine.productName(); }
+
+private:
+    std::shared_ptr<Session> m_session;
+};
+
+// A LibreOffice the user started: it is only asked for its name, never used or ended.
+class RunningLibreOffice : public OfficeApplication {
+public:
+    std::unique_ptr<OfficeDocument> open(const std::string&) override
+    {
+        fail(QStringLiteral("Quillore converts only in a LibreOffice of its own."));
+    }
+    void quit() override {}
+    std::string name() override { return "LibreOffice"; }
+};
+
+bool isOwnProfile(const QString& userInstallationArg, const QString& profileBase)
+{
+    const QString ours = QStringLiteral("-env:UserInstallation=") +
+                         QString::fromUtf8(QUrl::fromLocalFile(profileBase).toEncoded());
+    return userInstallationArg.startsWith(ours);
+}
+
+} // namespace
+
+LibreOfficeEngine::LibreOfficeEngine() = default;
+
+LibreOfficeEngine::~LibreOfficeEngine()
+{
+    if (m_profileIsTemporary)
+        QDir(m_activeProfile).removeRecursively();
+}
+
+QStringList LibreOfficeEngine::usualInstallPlaces()
+{
+    return libreOfficeInstallPlaces();
+}
+
+QString LibreOfficeEngine::findOffice()
+{
+    for (const char* name : {"soffice", "libreoffice"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty())
+            return found;
+    }
+    for (const QString& place : usualInstallPlaces()) {
+        const QFileInfo info(place);
+        if (info.isFile() && info.isExecutable())
+            return place;
+    }
+    return {};
+}
+
+QString LibreOfficeEngine::defaultProfileFolder()
+{
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::tempPath();
+    return cache + QStringLiteral("/quillore/lo-profile");
+}
+
+QString LibreOfficeEngine::makeWorkFolderIn(const QString& targetFolder)
+{
+    QTemporaryDir dir(targetFolder + QStringLiteral("/.quillore-XXXXXX"));
+    if (!dir.isValid())
+        fail(QStringLiteral("Cannot write in the folder \"%1\": %2")
+                 .arg(QDir::toNativeSeparators(targetFolder), dir.errorString()));
+    dir.setAutoRemove(false);
+    return dir.path();
+}
+
+QString LibreOfficeEngine::makeWorkFolder(const QString& targetFolder)
+{
+    return m_makeWorkFolder ? m_makeWorkFolder(targetFolder) : makeWorkFolderIn(targetFolder);
+}
+
+QString LibreOfficeEngine::officeProgram()
+{
+    if (!m_program.isEmpty()) {
+        const QFileInfo info(m_program);
+        if (!info.isFile() || !info.isExecutable())
+            fail(QStringLiteral("LibreOffice was not found at \"%1\".")
+                     .arg(QDir::toNativeSeparators(m_program)));
+        return m_program;
+    }
+    if (m_resolvedProgram.isEmpty() || !QFileInfo(m_resolvedProgram).isExecutable())
+        m_resolvedProgram = findOffice();
+    if (m_resolvedProgram.isEmpty())
+        fail(QStringLiteral("LibreOffice (soffice) was found neither on the PATH nor in %1. "
+                            "Install LibreOffice Writer to convert documents.")
+                 .arg(usualInstallPlaces().join(QStringLiteral(", "))));
+    return m_resolvedProgram;
+}
+
+void LibreOfficeEngine::ensureProfileIsOurs()
+{
+    if (!m_activeProfile.isEmpty())
+        return;
+    const QString base = m_profileFolder.isEmpty() ? defaultProfileFolder() : m_profileFolder;
+    QDir().mkpath(QFileInfo(base).absolutePath());
+    // Two LibreOffice processes on one profile hand their work to each other; a second
+    // Quillore therefore converts with a profile of its own, removed when it ends.
+    m_profileLock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
+    // Held for the life of the program: only a lock whose process has gone is stale.
+    m_profileLock->setStaleLockTime(0);
+    if (m_profileLock->tryLock(0)) {
+        m_activeProfile = base;
+    } else {
+        m_profileLock.reset();
+        m_activeProfile = base + '-' + QString::number(QCoreApplication::applicationPid());
+        m_profileIsTemporary = true;
+    }
+}
+
+QString LibreOfficeEngine::profileFolder()
+{
+    ensureProfileIsOurs();
+    return m_activeProfile;
+}
+
+std::unique_ptr<OfficeApplication> LibreOfficeEngine::create()
+{
+    const QString program = officeProgram();
+    if (!m_startedOnce) {
+        // One real start proves the installation works and prepares the profile, so that
+        // the first document does not pay for it.
+        QProcess process;
+        prepareProcess(process);
+        process.start(program,
+                      {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                       QStringLiteral("--nolockcheck"),
+                       QStringLiteral("-env:UserInstallation=") +
+                           QString::fromUtf8(QUrl::fromLocalFile(profileFolder()).toEncoded()),
+                       QStringLiteral("--terminate_after_init")});
+        if (!process.waitForStarted(30000))
+            fail(QStringLiteral("LibreOffice could not be started (%1): %2")
+                     .arg(QDir::toNativeSeparators(program), process.errorString()));
+        if (!process.waitForFinished(waitMilliseconds(m_timeLimit))) {
+            killProcessTree(process);
+            fail(QStringLiteral("LibreOffice did not start within %1 and was stopped.")
+                     .arg(describeDuration(m_timeLimit)));
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            fail(QStringLiteral("LibreOffice could not be started (%1, exit code %2). %3")
+                     .arg(QDir::toNativeSeparators(program))
+                     .arg(process.exitCode())
+                     .arg(officeOutput(process))
+                     .trimmed());
+        m_startedOnce = true;
+    }
+    return std::make_unique<LibreOfficeApplication>(*this);
+}
+
+QList<qint64> LibreOfficeEngine::runningOffices(const QString& ownProfileFolder)
+{
+    QList<qint64> found;
+    for (const RunningProcess& process : processesOfThisUser(libreOfficeProcessName())) {
+        // Where the command line cannot be read, every office counts as someone else's.
+        bool ours = false;
+        for (const QString& arg : process.arguments)
+            ours = ours || isOwnProfile(arg, ownProfileFolder);
+        if (!ours)
+            found << process.pid;
+    }
+    return found;
+}
+
+std::unique_ptr<OfficeApplication> LibreOfficeEngine::getRunning()
+{
+    const QString base = m_profileFolder.isEmpty() ? defaultProfileFolder() : m_profileFolder;
+    if (runningOffices(base).isEmpty())
+        fail(QStringLiteral("No LibreOffice is running."));
+    return std::make_unique<RunningLibreOffice>();
+}
+
+} // namespace quillore

@@ -1,0 +1,36 @@
+#include "core/Settings.h"
+
+#include <QSettings>
+
+#include "platform/AppError.h"
+
+namespace quillore {
+
+namespace {
+const char* const Application = "Orvane";
+const char* const Section = "Quillore";
+} // namespace
+
+QString GetSetting(const QString& key, const QString& defaultValue)
+{
+    const QSettings store(QSettings::NativeFormat, QSettings::UserScope,
+                          QString::fromLatin1(Application), QString::fromLatin1(Section));
+    const QVariant value = store.value(key);
+    if (!value.isValid())
+        return defaultValue;
+    return value.toString();
+}
+
+void SaveSetting(const QString& key, const QString& text)
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(Application),
+                    QString::fromLatin1(Section));
+    store.setValue(key, text);
+    store.sync();
+    if (store.status() != QSettings::NoError)
+        throw AppError(
+            QStringLiteral("Could not write the setting \"%1\" to %2").arg(key, store.fileName()),
+            errnum::PermissionDenied);
+}
+
+} // namespace quillore

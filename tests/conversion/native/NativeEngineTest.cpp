@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "conversion/Engines.h"
+#include "conversion/Word1.h"
+#include "conversion/native/NativeEngine.h"
+#include "conversion/native/NativeTestFiles.h"
+#include "conversion/native/OoxmlPackage.h"
+#include "core/ErrorTrap.h"
+#include "support/ScriptedEngine.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+using namespace quillore;
+using namespace quillore::test;
+
+namespace {
+
+// The positions where two files differ.
+QList<qsizetype> differences(const QByteArray& a, const QByteArray& b)
+{
+    QList<qsizetype> out;
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            out << i;
+    return out;
+}
+
+// A .doc that became a .dot: the same bytes but the top-level FIB's fDot.
+void expectOnlyFDotSet(const QByteArray& source, const QByteArray& output)
+{
+    ASSERT_EQ(output.size(), source.size());
+    const NativeInspection info = inspectDocument(span(source));
+    ASSERT_EQ(info.kind, NativeInspection::Kind::WordBinary);
+    EXPECT_EQ(differences(source, output), QList<qsizetype>{qsizetype(info.flagOffset)});
+    EXPECT_EQ(quint8(output[qsizetype(info.flagOffset)]),
+              quint8(source[qsizetype(info.flagOffset)] | 0x01));
+    EXPECT_TRUE(inspectDocument(span(output)).isTemplate);
+}
+
+void convert(OfficeEngine& engine, const QString& source, const QString& target,
+             TemplateFormat format)
+{
+    auto app = engine.create();
+    auto doc = app->open(source.toStdString());
+    doc->saveAs(target.toStdString(), format);
+    app->quit();
+}
+
+class UseEngine {
+public:
+    explicit UseEngine(OfficeEngine& engine) : m_previous(&officeEngine())
+    {
+        setOfficeEngine(&engine);
+    }
+    ~UseEngine() { setOfficeEngine(m_previous); }
+
+private:
+    OfficeEngine* m_previous;
+};
+
+} // namespace
+
+TEST(NativeEngine, ConvertsWordFilesItselfAndHandsTheRestToTheOfficeProgram)
+{
+    QTemporaryDir dir;
+    const QByteArray doc = wordDocument(0x0004, 9000).bytes;
+    const QByteArray docx = buildZip(dir.filePath("made.zip"), wordPackage(ooxml::kDocumentType));
+    const QByteArray docm =
+        buildZip(dir.filePath("made.zip"),
+                 wordPackage("application/vnd.ms-word.document.macroEnabled.main+xml"));
+    const QByteArray word95 =
+        buildCfb({{{"WordDocument"}, wordStream(0xA5DC, 104, 0, 1500)}}).bytes;
+    const QByteArray glossary = buildCfb({{{"WordDocument"}, word97(0x0002)}}).bytes;
+    enum Route { Native, FallbackAtOpen, FallbackAtSave };
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        TemplateFormat format;
+        Route route;
+    };
+    const Case cases[] = {
+        {"a.doc", doc, TemplateFormat::Dot, Native},
+        {"a.doc", doc, TemplateFormat::Dotx, FallbackAtSave},
+        // Named by its content, not its name: a binary Word file called .docm.
+        {"mislabelled.docm", doc, TemplateFormat::Dot, Native},
+        {"b.docx", docx, TemplateFormat::Dotx, Native},
+        {"b.docx", docx, TemplateFormat::Dot, FallbackAtSave},
+        {"c.docm", docm, TemplateFormat::Dotx, FallbackAtOpen},
+        {"old.doc", word95, TemplateFormat::Dot, FallbackAtOpen},
+        {"glossary.doc", glossary, TemplateFormat::Dot, FallbackAtOpen},
+        {"d.rtf", "{\\rtf1\\ansi Hello}", TemplateFormat::Dot, FallbackAtOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " to format " << int(c.format));
+        ScriptedEngine office;
+        NativeEngine engine(office);
+        const QString source = writeFile(dir.filePath(c.file), c.bytes);
+        const QString target =
+            dir.filePath(c.format == TemplateFormat::Dot ? "out.dot" : "out.dotx");
+        QFile::remove(target);
+
+        auto app = engine.create();
+        EXPECT_EQ(office.calls, std::vector<std::string>{"create"});
+        auto document = app->open(source.toStdString());
+        const bool openedThere = office.callList().contains("open " + source);
+        EXPECT_EQ(openedThere, c.route == FallbackAtOpen);
+        document->saveAs(target.toStdString(), c.format);
+        app->quit();
+
+        if (c.route == Native) {
+            EXPECT_EQ(office.callList(), QStringList({"create", "quit"}));
+            if (c.format == TemplateFormat::Dot) {
+                expectOnlyFDotSet(c.bytes, readAll(target));
+            } else {
+                const QByteArray out = readAll(target);
+                EXPECT_EQ(ooxml::OoxmlPackage(span(out)).mainKind(),
+                          ooxml::OoxmlPackage::MainKind::Template);
+            }
+        } else {
+            EXPECT_TRUE(office.callList().contains("open " + source));
+            EXPECT_TRUE(
+                office.callList().contains(QString("saveAs %1 %2").arg(target).arg(int(c.format))))
+                << office.callList().join(", ").toStdString();
+            EXPECT_FALSE(QFile::exists(target)); // the double writes nothing
+        }
+        EXPECT_EQ(readAll(source), c.bytes); // the source is only read
+    }
+}
+
+TEST(NativeEngine, ATemplateSavedOntoItselfIsLeftUntouched)
+{
+    QTemporaryDir dir;
+    const QByteArray dot = wordDocument(0x0001).bytes;
+    const QByteArray dotx = buildZip(dir.filePath("made.zip"), wordPackage(ooxml::kTemplateType));
+    const QByteArray notReallyADot = wordDocument(0x0000).bytes;
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        TemplateFormat format;
+        bool written;
+    };
+    const Case cases[] = {
+        {"t.dot", dot, TemplateFormat::Dot, false},
+        {"t.dotx", dotx, TemplateFormat::Dotx, false},
+        // A document that only carries the template's name is made a template in place.
+        {"n.dot", notReallyADot, TemplateFormat::Dot, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScriptedEngine office;
+        NativeEngine engine(office);
+        const QString path = writeFile(dir.filePath(c.file), c.bytes);
+        const QDateTime old = QDateTime::fromString("2001-02-03T04:05:06", Qt::ISODate);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        convert(engine, path, path, c.format);
+        EXPECT_EQ(office.callList(), QStringList({"create", "quit", "release application"}));
+        const QFileInfo after(path);
+        EXPECT_EQ(after.lastModified() == old, !c.written);
+        if (c.written) {
+            expectOnlyFDotSet(c.bytes, readAll(path));
+        } else {
+            EXPECT_EQ(readAll(path), c.bytes);
+        }
+    }
+    // Nothing but the documents themselves: no temporary files left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+}
+
+TEST(NativeEngine, ConverterReportsKeepTheirLines)
+{
+    QTemporaryDir dir;
+    const QString loc = QString::fromLatin1(location::DoItByFile);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool targetIsAFolder;
+        QStringList lines;
+        const char* description;
+    };
+    Cfb loops = wordDocument();
+    putU32(loops.bytes, loops.fatEntryOffset(loops.dirSector), loops.dirSector);
+    const Case cases[] = {
+        {"fine.doc", wordDocument().bytes, false, {}, ""},
+        {"damaged.doc", loops.bytes, false, {loc + "at line 102", loc + "at line 116"}, "loops"},
+        {"empty.doc", QByteArray(), false, {loc + "at line 102", loc + "at line 116"}, "empty"},
+        {"blocked.doc", wordDocument().bytes, true, {loc + "at line 116"}, "Cannot write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompts prompts;
+        ScriptedEngine office;
+        NativeEngine engine(office);
+        UseEngine use(engine);
+        FakeWindow window;
+        QString path = writeFile(dir.filePath(c.name), c.bytes);
+        const QString target = path.left(path.size() - 4) + ".dot";
+        if (c.targetIsAFolder)
+            QDir().mkpath(target);
+        DoItByFile(path, window);
+        EXPECT_EQ(path, target);
+        EXPECT_EQ(prompts.reportLines(), c.lines);
+        if (!c.lines.isEmpty()) {
+            EXPECT_TRUE(prompts.errorReports().first().contains(c.description))
+                << prompts.errorReports().first().toStdString();
+        }
+        EXPECT_EQ(QFileInfo(target).isFile(), c.lines.isEmpty());
+        EXPECT_EQ(readAll(dir.filePath(c.name)), c.bytes);
+        EXPECT_TRUE(office.callList().contains("quit"));
+    }
+}
+
+TEST(NativeEngine, EncryptedWordFilesTakeTheFlagNatively)
+{
+    // RC4 and CryptoAPI encryption (and XOR obfuscation) leave the FIB base in the clear:
+    // flipping fDot touches no encrypted byte and no checksum, and the office program could
+    // not open these files without their passwords anyway.
+    const QString corpus = corpusFolder();
+    int seen = 0;
+    for (const char* name :
+         {"poi_password_password_cryptoapi.doc", "poi_password_tika_binaryrc4.doc"}) {
+        const QByteArray source = readAll(corpus + "/" + name);
+        if (source.isEmpty())
+            continue;
+        ++seen;
+        SCOPED_TRACE(name);
+        const NativeInspection info = inspectDocument(span(source));
+        ASSERT_EQ(info.kind, NativeInspection::Kind::WordBinary);
+        EXPECT_TRUE(quint8(source[qsizetype(info.flagOffset) + 1]) & 0x01); // fEncrypted
+        QTemporaryDir dir;
+        ScriptedEngine office;
+        NativeEngine engine(office);
+        convert(engine, corpus + "/" + name, dir.filePath("e.dot"), TemplateFormat::Dot);
+        expectOnlyFDotSet(source, readAll(dir.filePath("e.dot")));
+        EXPECT_EQ(office.callList(), QStringList({"create", "quit", "release application"}));
+    }
+    if (seen == 0)
+        GTEST_SKIP() << "no corpus at " << corpus.toStdString();
+}
+
+TEST(NativeEngine, AConversionKilledHalfWayLeavesTheOldFileOrTheWholeTemplate)
+{
+    QTemporaryDir dir;
+    // 48 MiB: long enough to write that kills land in the middle of it.
+    const QByteArray source = buildCfb({{{"WordDocument"}, word97(0, 48 * 1024 * 1024)}}, 4).bytes;
+    const QString sourcePath = writeFile(dir.filePath("big.doc"), source);
+    QByteArray expected = source;
+    const qsizetype flag = qsizetype(inspectDocument(span(source)).flagOffset);
+    expected[flag] = char(expected[flag] | 1);
+    const QByteArray old("the previous template");
+    const QString target = writeFile(dir.filePath("big.dot"), old);
+    const QByteArray expectedHash = QCryptographicHash::hash(expected, QCryptographicHash::Sha256);
+
+    int sawOld = 0, sawNew = 0, kills = 0;
+    const int firstDelays[] = {15, 40, 70, 110, 160, 230, 320, 450};
+    // A slow disk or a busy machine may not finish the first template within the last of these:
+    // the kills then go on, twice as late each time, until one comes after it.
+    for (int delay = 0; kills < 8 || (sawNew == 0 && delay < 10000); ++kills) {
+        delay = kills < 8 ? firstDelays[kills] : delay * 2;
+        QProcess child;
+        child.start(QStringLiteral(QUILLORE_NATIVE_CONVERT),
+                    {"dot", "--repeat", "1000", sourcePath, target});
+        ASSERT_TRUE(child.waitForStarted());
+        QThread::msleep(delay);
+        child.kill();
+        child.waitForFinished();
+        const QByteArray now = readAll(target);
+        if (now == old)
+            ++sawOld;
+        else if (QCryptographicHash::hash(now, QCryptographicHash::Sha256) == expectedHash)
+            ++sawNew;
+        else
+            ADD_FAILURE() << "after " << delay << " ms the target holds " << now.size()
+                          << " bytes that are neither the old file nor the template";
+    }
+    EXPECT_EQ(sawOld + sawNew, kills);
+    RecordProperty("killsBeforeFirstTemplate", sawOld);
+    EXPECT_GT(sawNew, 0) << "no kill came late enough for one conversion to finish";
+    EXPECT_EQ(readAll(sourcePath), source);
+}

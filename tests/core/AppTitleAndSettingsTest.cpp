@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include "core/AppTitle.h"
+#include "core/Settings.h"
+#include "support/TestEnvironment.h"
+
+using namespace quillore;
+
+TEST(ApplicationTitle, FollowsTheCuttingRule)
+{
+    struct Case {
+        QString name, title;
+    };
+    const Case cases[] = {
+        {"Quillore", "Quillore"}, // one word: the title as it stands
+        {"Quillore Template Maker", "Quillore Template"},
+        {"Two Words", "Two"},
+        // longer than 40: words go until at most 40 characters are left
+        {"Quillore Bulk Document To Word Template Converter Pro",
+         "Quillore Bulk Document To Word Template"},
+        {QString(45, 'a') + " b", QString(45, 'a')}, // one long word is not cut further
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(titleForProductName(c.name), c.title) << c.name.toStdString();
+}
+
+TEST(ApplicationTitle, SetApplicationTitleUsesTheProductName)
+{
+    setApplicationTitle("before");
+    SetApplicationTitle();
+    EXPECT_EQ(applicationTitle(), "Quillore");
+}
+
+TEST(Settings, ReadsDefaultsCreatesNothingAndKeepsEmptyValues)
+{
+    test::clearSettings();
+    EXPECT_EQ(GetSetting("Extension", "doc"), "doc");
+    EXPECT_EQ(GetSetting("LastFolder"), "");
+    const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, "Orvane", "Quillore");
+    EXPECT_TRUE(probe.allKeys().isEmpty());
+
+    SaveSetting("Extension", "");
+    EXPECT_EQ(GetSetting("Extension", "doc"), ""); // existing and empty is not the default
+}
+
+TEST(Settings, WritesAreOnDiskAtOnceAndRoundTripAnyText)
+{
+    test::clearSettings();
+    QString odd;
+    for (int c = 1; c < 256; ++c)
+        odd += QChar(c);
+    odd += QString::fromUtf8(" Ünïcödé € | \\ ; = [x]");
+    SaveSetting("Snapshot", odd);
+    // A second store object reads the file afresh.
+    const QSettings other(QSettings::NativeFormat, QSettings::UserScope, "Orvane", "Quillore");
+    EXPECT_EQ(other.value("Snapshot").toString(), odd);
+    EXPECT_EQ(GetSetting("Snapshot"), odd);
+}

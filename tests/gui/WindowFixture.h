@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "gui/Form1.h"
+#include "gui/ListView1.h"
+#include "platform/AppError.h"
+#include "platform/ProgramFolder.h"
+#include "support/ScriptedEngine.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+namespace quillore::test {
+
+// A fresh Form1 over an empty temporary program folder, with the process exit recorded.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearSettings();
+        ASSERT_TRUE(folder.isValid());
+        setProgramFolder(folder.path());
+        makeWindow();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        setProgramFolder(QString());
+    }
+
+    void makeWindow()
+    {
+        form = std::make_unique<Form1>();
+        form->setEndProcess([this] { ++exits; });
+        form->setRandomSource([] { return 0.5; });
+    }
+
+    ListView1& list() { return form->jobList(); }
+
+    template <class T> T* control(const char* name)
+    {
+        return form->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    static void sendMouse(QWidget* target, QEvent::Type type, QPoint pos,
+                          Qt::MouseButtons buttons = Qt::NoButton,
+                          Qt::MouseButton button = Qt::NoButton)
+    {
+        QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+
+    QTemporaryDir folder;
+    ScriptedPrompts prompts;
+    ScriptedEngine engine; // the start-up check asks it; no office program is started
+    std::unique_ptr<Form1> form;
+    int exits = 0;
+};
+
+} // namespace quillore::test
