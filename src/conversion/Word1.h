@@ -8,6 +8,11 @@
 
 namespace quillore {
 
+// Where the error report says a failure of this procedure happened.
+namespace location {
+inline const char* const DoItByFile = "in Tamsel2021/08/31.Word.DoItByFile ";
+} // namespace location
+
 // Turns one document into a template beside it. On return path holds the template's path,
 // whichever step failed; every failure is reported here and never passed on.
 void DoItByFile(QString& path, const MainWindowPort& window);

@@ -19,7 +19,7 @@ QString errorReportText(const QString& location, int line, const QString& descri
 void ShowErrorReport(const QString& location, int line, const QString& description)
 {
     prompts().messageBox(errorReportText(location, line, description),
-                         msgbox::OkOnly | msgbox::Exclamation, QStringLiteral("Application Error"));
+                         MessageBoxStyle::OkOnlyExclamation, QStringLiteral("Application Error"));
 }
 
 } // namespace quillore

@@ -7,19 +7,6 @@
 
 namespace quillore {
 
-// Location texts of the trapped procedures.
-namespace location {
-inline const char* const FormLoad = "in Tamsel2021/08/31.Form1.Form_Load ";
-inline const char* const PushButton1 = "in Tamsel2021/08/31.Form1.PushButton1_Click ";
-inline const char* const PushButton2 = "in Tamsel2021/08/31.Form1.PushButton2_Click ";
-inline const char* const PushButton3 = "in Tamsel2021/08/31.Form1.PushButton3_Click ";
-inline const char* const PushButton4 = "in Tamsel2021/08/31.Form1.PushButton4_Click ";
-inline const char* const PushButton5 = "in Tamsel2021/08/31.Form1.PushButton5_Click ";
-inline const char* const DoItByFile = "in Tamsel2021/08/31.Word.DoItByFile ";
-inline const char* const GetSubDirectories2016 =
-    "in Kestrin2021/08/31.AddFolder.GetSubDirectories2016 ";
-} // namespace location
-
 // The description a caught exception carries.
 QString describeException(std::exception_ptr error);
 

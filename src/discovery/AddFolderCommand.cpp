@@ -29,26 +29,25 @@ void addFolderCommand(JobList& list, MainWindowPort& window)
     QString lastFolder;
 
     trap.step(100, [&] {
-        answer = prompts().inputBox(
-            ExtensionPrompt, applicationTitle(),
-            GetSetting(QString::fromLatin1(settingkey::Extension), QStringLiteral("doc")));
+        answer = prompts().inputBox(ExtensionPrompt, applicationTitle(),
+                                    GetSetting(SettingKey::Extension, QStringLiteral("doc")));
         if (!answer.isEmpty())
-            SaveSetting(QString::fromLatin1(settingkey::Extension), answer);
+            SaveSetting(SettingKey::Extension, answer);
     });
     if (trap.test(102, [&] { return answer.isEmpty(); }))
         return;
 
     trap.step(104, [&] {
-        lastFolder = GetSetting(QString::fromLatin1(settingkey::LastFolder));
+        lastFolder = GetSetting(SettingKey::LastFolder);
         chosen = prompts().browseForFolder(FolderTitle, lastFolder);
     });
     if (trap.test(106, [&] { return chosen.isEmpty(); }))
         return;
     trap.step(333, [&] { lastFolder = chosen; });
-    trap.step(334, [&] { SaveSetting(QString::fromLatin1(settingkey::LastFolder), lastFolder); });
+    trap.step(334, [&] { SaveSetting(SettingKey::LastFolder, lastFolder); });
 
     // The hourglass is what the list's removal commands look at: they wait for the scan.
-    trap.step(112, [&] { window.setMousePointer(pointer::Hourglass); });
+    trap.step(112, [&] { window.setMousePointer(MousePointer::Hourglass); });
     QStringList folders;
     trap.step(114, [&] { folders = QStringList{chosen + separator}; });
     trap.step(116, [&] { GetSubDirectories2016(folders, true); });
@@ -72,7 +71,7 @@ void addFolderCommand(JobList& list, MainWindowPort& window)
         } // 134
     }
 
-    trap.step(136, [&] { window.setMousePointer(pointer::Default); });
+    trap.step(136, [&] { window.setMousePointer(MousePointer::Default); });
 }
 
 } // namespace quillore

@@ -194,15 +194,13 @@ void Form1::Form_Load()
         trap.step(106, [&] { loadHandPointer(handPath); });
     trap.step(108, [&] { RandomHomePageVisit(); });
     // A first start records the sample files; an empty record is tried once more.
-    if (trap.test(108,
-                  [] { return GetSetting(QString::fromLatin1(settingkey::Snapshot)).isEmpty(); }))
+    if (trap.test(108, [] { return GetSetting(SettingKey::Snapshot).isEmpty(); }))
         trap.run([] { RecordSampleList(); });
-    if (trap.test(124,
-                  [] { return GetSetting(QString::fromLatin1(settingkey::Snapshot)).isEmpty(); }))
+    if (trap.test(124, [] { return GetSetting(SettingKey::Snapshot).isEmpty(); }))
         trap.run([] { RecordSampleList(); });
     trap.step(126, [&] { setWindowTitle(QString::fromLatin1(ProductName)); });
     trap.run([&] { setWindowIcon(QIcon(QStringLiteral(":/icons/quillore.png"))); });
-    trap.run([&] { SetApplicationTitle(); });
+    trap.run([&] { setApplicationTitleFromProductName(); });
     trap.step(128, [&] { ListView1_->addColumn(QStringLiteral(" Word File(s)")); });
     trap.step(130, [&] { ListView1_->header()->resizeSection(0, qRound(7000 / 15.0)); });
     // Without an office program the check explains what to look at and ends the process
@@ -262,12 +260,12 @@ void Form1::loadHandPointer(const QString& path)
     m_hasHandPointer = true;
 }
 
-void Form1::setMousePointer(int state)
+void Form1::setMousePointer(MousePointer state)
 {
     m_mousePointer = state;
-    if (state == pointer::Hourglass)
+    if (state == MousePointer::Hourglass)
         setCursor(Qt::WaitCursor);
-    else if (state == pointer::Custom && m_hasHandPointer)
+    else if (state == MousePointer::Custom && m_hasHandPointer)
         setCursor(m_handCursor);
     else
         setCursor(Qt::ArrowCursor);
@@ -324,14 +322,14 @@ void Form1::PushButton5_Click()
 
 void Form1::PushButton_MouseMove()
 {
-    if (m_mousePointer != pointer::Hourglass)
-        setMousePointer(pointer::Custom);
+    if (m_mousePointer != MousePointer::Hourglass)
+        setMousePointer(MousePointer::Custom);
 }
 
 void Form1::Form_MouseMove()
 {
-    if (m_mousePointer != pointer::Hourglass)
-        setMousePointer(pointer::Default);
+    if (m_mousePointer != MousePointer::Hourglass)
+        setMousePointer(MousePointer::Default);
 }
 
 void Form1::Frame1_MouseMove()

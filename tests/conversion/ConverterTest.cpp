@@ -181,7 +181,7 @@ TEST(OfficeChecks, WarnIfWordOpenAsksOnlyWhenItRuns)
     EXPECT_TRUE(prompts.calls.empty());
 
     engine.runningName = "Microsoft Word";
-    prompts.messageAnswers = {msgbox::IdYes, msgbox::IdNo};
+    prompts.messageAnswers = {MessageBoxAnswer::Yes, MessageBoxAnswer::No};
     EXPECT_FALSE(WarnIfWordOpen());
     EXPECT_TRUE(WarnIfWordOpen());
     ASSERT_EQ(prompts.calls.size(), 2u);
@@ -189,7 +189,7 @@ TEST(OfficeChecks, WarnIfWordOpenAsksOnlyWhenItRuns)
               "Word may be open. It is recommended that you close Word first. Use "
               "Ctrl+Alt+Del > Task Manager > WINWORD.EXE if necessary.\r\n\r\n"
               "Would you like to proceed anyway?");
-    EXPECT_EQ(prompts.calls[0].style, msgbox::YesNo); // Yes the default, no icon
+    EXPECT_EQ(prompts.calls[0].style, MessageBoxStyle::YesNo); // Yes the default, no icon
     EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
 }
 
@@ -242,11 +242,11 @@ TEST(OfficeChecks, CheckWordAvailableExplainsForTheOfficeInUseAndEnds)
         engine.product = c.product;
         engine.failures["create"] = "Class not registered";
         QStringList order;
-        prompts.messageAnswers = {msgbox::IdOk};
+        prompts.messageAnswers = {MessageBoxAnswer::Ok};
         CheckWordAvailable([&] { order << "end, after " + QString::number(prompts.calls.size()); });
         EXPECT_EQ(order, QStringList({"end, after 1"}));
         ASSERT_EQ(prompts.calls.size(), 1u);
-        EXPECT_EQ(prompts.calls[0].style, msgbox::OkOnly);
+        EXPECT_EQ(prompts.calls[0].style, MessageBoxStyle::OkOnly);
         EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
         EXPECT_EQ(prompts.calls[0].text.split("\r\n\r\n"), c.paragraphs);
         EXPECT_EQ(engine.callList(), QStringList({"create"}));

@@ -36,7 +36,7 @@ TEST(ErrorReport, IsAModalExclamationBoxCaptionedApplicationError)
     ShowErrorReport(Loc, 100, "boom");
     ASSERT_EQ(prompts.calls.size(), 1u);
     EXPECT_EQ(prompts.calls[0].caption, "Application Error");
-    EXPECT_EQ(prompts.calls[0].style, 48);
+    EXPECT_EQ(prompts.calls[0].style, MessageBoxStyle::OkOnlyExclamation);
     EXPECT_EQ(prompts.calls[0].text, errorReportText(Loc, 100, "boom"));
 }
 
