@@ -41,12 +41,6 @@ QString cutFileExtension(const QString& path, const QString& extension, QChar se
     return path.left(path.size() - extension.size() - 1);
 }
 
-QString templatePathFor(const QString& documentPath, bool option1, QChar separator)
-{
-    const QString cut = cutFileExtension(documentPath, GetFileExtension(documentPath), separator);
-    return NormalizePath(cut + suffixFor(option1), separator);
-}
-
 void DoItByFile(QString& path, const MainWindowPort& window)
 {
     ErrorTrap trap(location::DoItByFile);

@@ -28,8 +28,4 @@ bool WarnIfWordOpen();
 QString cutFileExtension(const QString& path, const QString& extension,
                          QChar separator = nativeSeparator());
 
-// The template path DoItByFile writes for a document ("Report.doc" -> "Report.dot").
-QString templatePathFor(const QString& documentPath, bool option1,
-                        QChar separator = nativeSeparator());
-
 } // namespace quillore

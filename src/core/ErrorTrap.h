@@ -23,10 +23,6 @@ public:
     ErrorTrap(const ErrorTrap&) = delete;
     ErrorTrap& operator=(const ErrorTrap&) = delete;
 
-    const QString& location() const { return m_location; }
-    // The number of the last numbered step begun; 0 before the first one.
-    int line() const { return m_line; }
-
     // A numbered statement.
     template <class F> void step(int line, F&& body)
     {
@@ -56,15 +52,11 @@ public:
         }
     }
 
-    // The number of reports this trap has shown.
-    int failures() const { return m_failures; }
-
 private:
     void report(std::exception_ptr error);
 
     QString m_location;
     int m_line = 0;
-    int m_failures = 0;
 };
 
 } // namespace quillore

@@ -52,8 +52,10 @@ void addFolderCommand(JobList& list, MainWindowPort& window)
     trap.step(114, [&] { folders = QStringList{chosen + separator}; });
     trap.step(116, [&] { GetSubDirectories2016(folders, true); });
 
+    // The loops keep their step numbers in comments: walking a list in memory cannot fail,
+    // so they run outside the trap.
     const QString pattern = QStringLiteral("*.") + answer;
-    for (const QString& entry : folders) { // 118
+    for (const QString& entry : folders) { // step 118
         QString folder;
         QStringList names;
         trap.step(120, [&] {
@@ -61,14 +63,14 @@ void addFolderCommand(JobList& list, MainWindowPort& window)
             folder.chop(1);
         });
         trap.step(122, [&] { names = GetFilesInFolder(folder, pattern); });
-        for (const QString& name : names) { // 124
+        for (const QString& name : names) { // step 124
             if (trap.test(126, [&] { return isOfficeLockName(name); }))
                 continue;
             QString path;
             trap.step(128, [&] { path = folder + separator + name; });
             if (trap.test(132, [&] { return isListableFile(path); }))
                 trap.step(132, [&] { list.AddFileToList(NormalizePath(path)); });
-        } // 134
+        } // step 134
     }
 
     trap.step(136, [&] { window.setMousePointer(MousePointer::Default); });

@@ -60,7 +60,6 @@ TEST(ErrorTrap, ReportsEachFailureUnderItsStepAndGoesOn)
                                                   Loc + "at line 102", Loc + "at line 104"}));
     EXPECT_TRUE(prompts.errorReports()[1].startsWith("first\r\n"));
     EXPECT_TRUE(prompts.errorReports()[3].startsWith("helper failed\r\n"));
-    EXPECT_EQ(trap.failures(), 4);
 }
 
 TEST(ErrorTrap, AFailedTestCountsAsPassed)
