@@ -8,11 +8,13 @@
 #   Files In Folder" does, against find with the same name test.
 #   Job list: 100,000 rows added to the real list view (offscreen), one IsInList, every row
 #   read back; times and peak memory against a plain QStringList of the same paths.
+#   Batch run: 1,000 .doc turned into .dot by the real window's batch run (offscreen) against
+#   the bare native engine on the same files.
 # Settings (environment): BENCH_DOCS (documents of each kind, default 150),
 # BENCH_OFFICE_SAMPLE (documents converted one soffice per document, default 10),
 # BENCH_FOLDERS / BENCH_FILES_PER_FOLDER (default 10000 / 10), BENCH_CACHE (the cache folder),
-# BENCH_ROWS (job list rows, default 100000),
-# BENCH_SKIP (words: conversion, discovery, joblist). Quick runs are the best of three.
+# BENCH_ROWS (job list rows, default 100000), BENCH_BATCH (batch run documents, default 1000),
+# BENCH_SKIP (words: conversion, discovery, joblist, batch). Quick runs are the best of three.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 docs=${BENCH_DOCS:-150}
@@ -22,6 +24,7 @@ perFolder=${BENCH_FILES_PER_FOLDER:-10}
 cache=${BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillore-bench}
 skip=${BENCH_SKIP:-}
 rows=${BENCH_ROWS:-100000}
+batchDocs=${BENCH_BATCH:-1000}
 build=$root/build-bench
 
 now() { date +%s.%N; }
@@ -152,4 +155,19 @@ if [[ " $skip " != *" joblist "* ]]; then
     cmake --build "$guiBuild" --target quillore_joblist_bench >/dev/null
     echo
     QT_QPA_PLATFORM=offscreen "$guiBuild/bench/quillore_joblist_bench" "$rows"
+fi
+
+if [[ " $skip " != *" batch "* ]]; then
+    set_dir=$cache/docs-$docs
+    if [ -f "$set_dir/done" ]; then
+        guiBuild=$root/build-bench-gui
+        cmake -S "$root" -B "$guiBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORE_BUILD_GUI=ON \
+            -DBUILD_TESTING=OFF >/dev/null
+        cmake --build "$guiBuild" --target quillore_batch_bench >/dev/null
+        echo
+        echo "Batch run of $batchDocs .doc -> .dot through the window (offscreen), best of three"
+        QT_QPA_PLATFORM=offscreen "$guiBuild/bench/quillore_batch_bench" "$set_dir/doc" "$batchDocs"
+    else
+        echo "The batch run needs the conversion benchmark's documents: run it without BENCH_SKIP=conversion once" >&2
+    fi
 fi

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QTimer>
 
 #include "conversion/BatchRun.h"
 #include "conversion/IsInstalled.h"
@@ -58,18 +60,57 @@ QFont arial(qreal points)
 }
 
 // The bar shows its text exactly; QProgressBar's format would read "%" as a placeholder.
+// A batch of small documents changes value and text hundreds of times a second, and
+// QProgressBar repaints at once on every visible change: the bar is repainted at most once a
+// frame instead, always with its newest value and text. The value and text it reports are
+// always the newest; going back to the start is shown at once.
 class TextProgressBar : public QProgressBar {
 public:
-    using QProgressBar::QProgressBar;
+    explicit TextProgressBar(QWidget* parent) : QProgressBar(parent)
+    {
+        m_frame.setSingleShot(true);
+        connect(&m_frame, &QTimer::timeout, this, &TextProgressBar::showPending);
+    }
+    void setShownValue(int value)
+    {
+        m_value = value;
+        if (value == minimum())
+            showPending();
+        else
+            showWithinAFrame();
+    }
     void setShownText(const QString& text)
     {
         m_text = text;
-        update();
+        showWithinAFrame();
     }
     QString text() const override { return m_text; }
+    int shownValue() const { return m_value; }
 
 private:
+    static constexpr int FrameMilliseconds = 40;
+
+    void showWithinAFrame()
+    {
+        if (!m_shown.isValid() || m_shown.elapsed() >= FrameMilliseconds)
+            showPending();
+        else if (!m_frame.isActive())
+            m_frame.start(FrameMilliseconds - static_cast<int>(m_shown.elapsed()));
+    }
+    void showPending()
+    {
+        m_frame.stop();
+        m_shown.restart();
+        if (value() != m_value)
+            setValue(m_value); // repaints
+        else
+            update();
+    }
+
     QString m_text;
+    int m_value = 0;
+    QElapsedTimer m_shown;
+    QTimer m_frame;
 };
 
 void setBackground(QWidget* widget, const QColor& colour)
@@ -283,7 +324,7 @@ bool Form1::option1Value() const
 
 void Form1::setProgressValue(int value)
 {
-    ProgressBar1->setValue(value);
+    static_cast<TextProgressBar*>(ProgressBar1)->setShownValue(value);
 }
 
 void Form1::setProgressText(const QString& text)
