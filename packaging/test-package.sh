@@ -123,8 +123,19 @@ if [ -e "$cli" ]; then
     fi
     completion=$share/bash-completion/completions/quillore-cli
     if [ -f "$completion" ]; then
-        bash -c ". '$completion' && complete -p quillore-cli" >/dev/null ||
-            fail "the bash completion does not complete quillore-cli"
+        # Completes the first word as bash does on Tab, with bash-completion's helpers loaded.
+        words=$(bash -c '
+            . /usr/share/bash-completion/bash_completion
+            . "$1"
+            spec=$(complete -p quillore-cli) || exit 1
+            fn=$(printf "%s\n" "$spec" | sed -n "s/.* -F \([^ ]*\) .*/\1/p")
+            [ -n "$fn" ] || exit 1
+            COMP_WORDS=(quillore-cli conv); COMP_CWORD=1
+            COMP_LINE="quillore-cli conv"; COMP_POINT=${#COMP_LINE}
+            "$fn" quillore-cli conv quillore-cli
+            printf "%s\n" "${COMPREPLY[@]}"' sh "$completion") ||
+            fail "the bash completion does not load"
+        [ "$words" = "convert" ] || fail "\"quillore-cli conv\" completes to '$words', not convert"
     else
         fail "no bash completion for quillore-cli"
     fi
