@@ -124,8 +124,9 @@ int main(int argc, char** argv)
         const int before = prompts.shown;
         const double w = window();
         if (bareWrote != count || templates(work.path()) != count || prompts.shown != before + 1) {
-            std::fprintf(stderr, "not every template was written (%d by the engine, %d by the "
-                                 "window, %d messages)\n",
+            std::fprintf(stderr,
+                         "not every template was written (%d by the engine, %d by the "
+                         "window, %d messages)\n",
                          bareWrote, templates(work.path()), prompts.shown - before);
             std::fprintf(stderr, "%s\n", qPrintable(prompts.last));
             return 1;
