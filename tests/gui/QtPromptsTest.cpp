@@ -29,9 +29,7 @@ TEST(QtPrompts, TheAddFilesFilterShowsWordDocumentsAndEveryFile)
         const char* name;
         bool word, all;
     } cases[] = {
-        {"Report.doc", true, true},
-        {"Report.DOCX", true, true},
-        {"notes.txt", false, true},
+        {"Report.doc", true, true}, {"Report.DOCX", true, true}, {"notes.txt", false, true},
         {"README", false, true}, // no dot in its name: "*.*" still means every file
         {".hidden", false, true},
     };
@@ -55,8 +53,8 @@ TEST(QtPrompts, MessageStylesGiveTheirButtonsDefaultAndIcon)
          QMessageBox::NoIcon},
         {MessageBoxStyle::OkOnlyExclamation, QMessageBox::Ok, QMessageBox::Ok,
          QMessageBox::Warning},
-        {MessageBoxStyle::YesNo | MessageBoxStyle::Exclamation,
-         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Warning},
+        {MessageBoxStyle::YesNo | MessageBoxStyle::Exclamation, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::Yes, QMessageBox::Warning},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.style));
