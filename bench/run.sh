@@ -4,8 +4,9 @@
 #   into templates by the native engine, by LibreOffice started once per document (the
 #   office engine's way), by LibreOffice's own batch (one soffice call for all), and copied
 #   with cp (the physical limit).
-#   Discovery: a tree of 100,000 files in 10,000 folders scanned the way "Add All Word Doc
-#   Files In Folder" does, against find with the same name test.
+#   Discovery: a tree of 100,000 files in 10,000 folders added to the real list view by "Add
+#   All Word Doc Files In Folder" (the real command, for "doc" and for "*"), against find with
+#   the same name test.
 #   Job list: 100,000 rows added to the real list view (offscreen), one IsInList, every row
 #   read back; times and peak memory against a plain QStringList of the same paths.
 # Settings (environment): BENCH_DOCS (documents of each kind, default 150),
@@ -128,20 +129,37 @@ if [[ " $skip " != *" discovery "* ]]; then
         "$scan" --make "$tree" "$folders" "$perFolder"
         touch "$tree.done"
     fi
+    # The command runs in the real window's list view, which the other benchmarks' build
+    # leaves out.
+    guiBuild=$root/build-bench-gui
+    cmake -S "$root" -B "$guiBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORE_BUILD_GUI=ON \
+        -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$guiBuild" --target quillore_addfolder_bench >/dev/null
+    addFolder=$guiBuild/bench/quillore_addfolder_bench
     echo
-    echo "Discovery of *.doc among $((folders * perFolder)) files in $folders folders (warm cache)"
-    findTime=""; scanTime=""
+    echo "Discovery among $((folders * perFolder)) files in $folders folders (warm cache):"
+    echo "\"Add All Word Doc Files In Folder\" through the real command into the real list view"
+    best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+    findDoc=""; findAll=""; addDoc=""; addAll=""
     for round in 0 1 2 3; do
-        t0=$(now); findCount=$(find "$tree" -type f -iname '*.doc' | wc -l); t1=$(now)
-        [ "$round" -gt 0 ] && findTime=$(awk -v a="$findTime" -v b="$(secs "$t0" "$t1")" 'BEGIN { print (a == "" || b < a) ? b : a }')
-        t0=$(now); scanCount=$("$scan" "$tree" doc); t1=$(now)
-        [ "$round" -gt 0 ] && scanTime=$(awk -v a="$scanTime" -v b="$(secs "$t0" "$t1")" 'BEGIN { print (a == "" || b < a) ? b : a }')
+        t0=$(now); findDocCount=$(find "$tree" -type f -iname '*.doc' | wc -l); t1=$(now)
+        [ "$round" -gt 0 ] && findDoc=$(best "$findDoc" "$(secs "$t0" "$t1")")
+        read -r t addDocCount _ < <(QT_QPA_PLATFORM=offscreen "$addFolder" "$tree" doc 2>/dev/null)
+        [ "$round" -gt 0 ] && addDoc=$(best "$addDoc" "$t")
+        t0=$(now); findAllCount=$(find "$tree" -type f | wc -l); t1=$(now)
+        [ "$round" -gt 0 ] && findAll=$(best "$findAll" "$(secs "$t0" "$t1")")
+        read -r t addAllCount _ < <(QT_QPA_PLATFORM=offscreen "$addFolder" "$tree" '*' 2>/dev/null)
+        [ "$round" -gt 0 ] && addAll=$(best "$addAll" "$t")
     done
-    line "find -type f -iname '*.doc' ($findCount)" "$findTime"
-    line "Add All scan ($scanCount)" "$scanTime"
-    [ "$findCount" -eq "$scanCount" ] || echo "  the scan found $scanCount files, find $findCount" >&2
+    line "find -type f -iname '*.doc' ($findDocCount)" "$findDoc"
+    line "Add All, \"doc\" ($addDocCount rows)" "$addDoc"
+    line "find -type f ($findAllCount)" "$findAll"
+    line "Add All, \"*\" ($addAllCount rows)" "$addAll"
+    [ "$findDocCount" -eq "$addDocCount" ] || echo "  the command added $addDocCount files, find found $findDocCount" >&2
+    [ "$findAllCount" -eq "$addAllCount" ] || echo "  the command added $addAllCount files, find found $findAllCount" >&2
     echo "  Ratios:"
-    echo "    scan / find:                           $(ratio "$scanTime" "$findTime") x   (target <= 3)"
+    echo "    Add All \"doc\" / find -iname '*.doc':     $(ratio "$addDoc" "$findDoc") x   (target <= 2)"
+    echo "    Add All \"*\" / find -type f:              $(ratio "$addAll" "$findAll") x   (target <= 2.5)"
 fi
 
 if [[ " $skip " != *" joblist "* ]]; then

@@ -7,7 +7,8 @@
 #include "core/PathHelpers.h"
 #include "core/Prompts.h"
 #include "core/Settings.h"
-#include "discovery/AddFolder.h"
+#include "discovery/FolderWalk.h"
+#include "discovery/FoundFileFilters.h"
 
 namespace quillore {
 
@@ -49,25 +50,28 @@ void addFolderCommand(JobList& list, MainWindowPort& window)
 
     // The hourglass is what the list's removal commands look at: they wait for the scan.
     trap.step(112, [&] { window.setMousePointer(pointer::Hourglass); });
+    FolderWalk walk;
     QStringList folders;
     trap.step(114, [&] { folders = QStringList{chosen + separator}; });
-    trap.step(116, [&] { GetSubDirectories2016(folders, true); });
+    trap.step(116, [&] { walk.GetSubDirectories2016(folders, true); });
 
     const QString pattern = QStringLiteral("*.") + answer;
     for (const QString& entry : folders) { // 118
         QString folder;
-        QStringList names;
+        std::vector<DirectoryEntry> files;
         trap.step(120, [&] {
             folder = entry;
             folder.chop(1);
         });
-        trap.step(122, [&] { names = GetFilesInFolder(folder, pattern); });
-        for (const QString& name : names) { // 124
-            if (trap.test(126, [&] { return isOfficeLockName(name); }))
+        // The walk read every folder once already: the files come from that listing, each
+        // confirmed as an existing file with its attribute value there.
+        trap.step(122, [&] { files = walk.filesInFolder(folder, pattern); });
+        for (const DirectoryEntry& file : files) { // 124
+            if (trap.test(126, [&] { return isOfficeLockName(file.name); }))
                 continue;
             QString path;
-            trap.step(128, [&] { path = folder + separator + name; });
-            if (trap.test(132, [&] { return isListableFile(path); }))
+            trap.step(128, [&] { path = folder + separator + file.name; });
+            if (trap.test(132, [&] { return isListableFile(file); }))
                 trap.step(132, [&] { list.AddFileToList(NormalizePath(path)); });
         } // 134
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include <QString>
 
 namespace quillore {
@@ -24,10 +22,6 @@ int fileAttributes(const QString& path);
 
 // True when the path opens as an existing file (not a folder); needs no read permission.
 bool FileExists(const QString& path);
-
-// FileExists and, for an existing file, fileAttributes, answered together (from one look-up
-// where the path is no link); nothing when the path is no existing file.
-std::optional<int> fileAttributesIfFile(const QString& path);
 
 // True when the path's directory bit is set; false on any failure.
 bool IsFolder(const QString& path);

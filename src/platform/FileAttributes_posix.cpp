@@ -89,25 +89,6 @@ bool FileExists(const QString& path)
     return S_ISREG(st.st_mode);
 }
 
-std::optional<int> fileAttributesIfFile(const QString& path)
-{
-    if (path.isEmpty())
-        return std::nullopt;
-    const QByteArray native = QFile::encodeName(path);
-    struct stat link {};
-    if (::lstat(native.constData(), &link) != 0)
-        return std::nullopt; // no entry there, so stat would find no file either
-    if (S_ISLNK(link.st_mode)) {
-        // Where the link leads decides; the attributes are read as for any path.
-        if (!FileExists(path))
-            return std::nullopt;
-        return fileAttributes(path);
-    }
-    if (!S_ISREG(link.st_mode))
-        return std::nullopt;
-    return attributesOf(native, link);
-}
-
 bool IsFolder(const QString& path)
 {
     try {

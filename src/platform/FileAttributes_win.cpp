@@ -25,13 +25,6 @@ bool FileExists(const QString& path)
     return win::fileExists(path.toStdWString());
 }
 
-std::optional<int> fileAttributesIfFile(const QString& path)
-{
-    if (!FileExists(path))
-        return std::nullopt;
-    return fileAttributes(path);
-}
-
 bool IsFolder(const QString& path)
 {
     return win::isFolder(path.toStdWString());

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <vector>
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "platform/DirectoryListing.h"
+
+namespace quillore {
+
+// One walk of a folder tree and the file listings that follow it. The walk reads each folder
+// once; the files it saw there are kept for GetFilesInFolder, so a folder the walk listed is
+// not read again.
+class FolderWalk {
+public:
+    // Appends to the folder list every folder beneath its entries that may be searched,
+    // level by level (the seed entries first, then every folder one level down, then two,
+    // ...). Entries end with the native separator; the caller seeds the list the same way. A
+    // folder whose subfolders cannot be listed (permission denied, path not found) loses its
+    // first entry in the list. Each directory is entered and listed at most once, so a link
+    // back to a parent cannot make the tree endless.
+    void GetSubDirectories2016(QStringList& folders, bool recursive);
+
+    // The folder's files that match the pattern, in name order: normal, hidden and system
+    // files, never folders. Empty when none matches or the folder cannot be listed. The
+    // folder may end with the separator or not. A folder the walk listed is answered from
+    // that listing, once; asked again, it is read again.
+    std::vector<DirectoryEntry> filesInFolder(const QString& folder, const QString& pattern);
+
+    // The names of filesInFolder.
+    QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
+
+private:
+    void walk(QStringList& folders, bool recursive);
+
+    // What the walk read about one folder, by the folder's entry.
+    struct Folder {
+        // The identity read when the folder was collected, until the level below enters it.
+        QByteArray identity;
+        // The attribute value as read when the walk reached the folder: the levels above test
+        // the same value again on the way up.
+        int value = 0;
+        bool hasValue = false;
+        // The files the walk's listing found there, until GetFilesInFolder takes them.
+        std::vector<DirectoryEntry> files;
+        bool hasFiles = false;
+    };
+    QHash<QString, Folder> m_folders;
+    // Directories entered, and collected, during this walk (by identity).
+    QSet<QByteArray> m_entered;
+    QSet<QByteArray> m_collected;
+};
+
+// A walk on its own, keeping nothing (see FolderWalk).
+void GetSubDirectories2016(QStringList& folders, bool recursive);
+
+// One folder's listing on its own (see FolderWalk).
+QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
+
+} // namespace quillore
