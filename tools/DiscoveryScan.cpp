@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringBuilder>
 
 #include "core/PathHelpers.h"
 #include "discovery/FolderWalk.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
         for (const DirectoryEntry& file : walk.filesInFolder(folder, pattern)) {
             if (isOfficeLockName(file.name) || !isListableFile(file))
                 continue;
-            found += !NormalizePath(folder + separator + file.name).isEmpty();
+            found += !NormalizePath(folder % separator % file.name).isEmpty();
         }
     }
     std::printf("%ld\n", found);

@@ -1,6 +1,7 @@
 #include "discovery/AddFolderCommand.h"
 
 #include <QDir>
+#include <QStringBuilder>
 
 #include "core/AppTitle.h"
 #include "core/ErrorTrap.h"
@@ -70,7 +71,7 @@ void addFolderCommand(JobList& list, MainWindowPort& window)
             if (trap.test(126, [&] { return isOfficeLockName(file.name); }))
                 continue;
             QString path;
-            trap.step(128, [&] { path = folder + separator + file.name; });
+            trap.step(128, [&] { path = folder % separator % file.name; });
             if (trap.test(132, [&] { return isListableFile(file); }))
                 trap.step(132, [&] { list.AddFileToList(NormalizePath(path)); });
         } // 134

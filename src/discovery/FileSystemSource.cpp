@@ -26,9 +26,9 @@ std::vector<DirectoryEntry> FileSystemSource::listFolder(const QString& folder)
     return listDirectory(folder);
 }
 
-QByteArray FileSystemSource::folderIdentity(const QString& folder)
+int FileSystemSource::attributesAndIdentity(const QString& path, QByteArray& identity)
 {
-    return directoryIdentity(folder);
+    return fileAttributes(path, identity);
 }
 
 FileSystemSource& fileSystemSource()

@@ -28,9 +28,10 @@ public:
     // listed.
     virtual std::vector<DirectoryEntry> listFolder(const QString& folder);
 
-    // Something that is equal for two paths exactly when they lead to the same directory;
-    // empty when it cannot be read.
-    virtual QByteArray folderIdentity(const QString& folder);
+    // attributes(path), and for a path that leads to a directory its identity: equal for two
+    // paths exactly when they lead to the same directory; empty for anything else. One
+    // look-up answers both.
+    virtual int attributesAndIdentity(const QString& path, QByteArray& identity);
 };
 
 // The source in use.

@@ -1,9 +1,12 @@
 #include "discovery/FolderWalk.h"
 
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <QDir>
+#include <QStringBuilder>
 
 #include "core/ErrorTrap.h"
 #include "core/Yield.h"
@@ -30,12 +33,15 @@ bool isSearchable(FileSystemSource& fs, const QString& folder, std::optional<int
     return (*value != HiddenSystemFolder && *value != HiddenSystemLink) || fs.isRootFolder(folder);
 }
 
-void removeFirstEqual(QStringList& folders, const QString& folder, qsizetype& current)
+template <class Record>
+void removeFirstEqual(QStringList& folders, std::vector<Record>& records, const QString& folder,
+                      qsizetype& current)
 {
     const qsizetype at = folders.indexOf(folder);
     if (at < 0)
         return;
     folders.removeAt(at);
+    records.erase(records.begin() + at);
     // The walk goes on with the entry that followed the current one.
     if (at <= current)
         --current;
@@ -43,34 +49,46 @@ void removeFirstEqual(QStringList& folders, const QString& folder, qsizetype& cu
 
 } // namespace
 
-void FolderWalk::walk(QStringList& folders, bool recursive)
+std::size_t FolderWalk::IdentityHash::operator()(const QByteArray& identity) const noexcept
+{
+    return std::hash<std::string_view>()(
+        std::string_view(identity.constData(), static_cast<std::size_t>(identity.size())));
+}
+
+void FolderWalk::walk(QStringList& folders, std::vector<Folder>& records, bool recursive)
 {
     ErrorTrap trap(QString::fromLatin1(location::GetSubDirectories2016));
     FileSystemSource* fs = nullptr;
     QStringList local;
+    std::vector<Folder> localRecords;
     const QString separator(QDir::separator());
     const PathLimits limits = systemPathLimits();
 
     trap.step(100, [&] { fs = &fileSystemSource(); });
-    trap.step(104, [&] { local.clear(); });
+    trap.step(104, [&] {
+        local.clear();
+        localRecords.clear();
+    });
     if (!fs)
         return;
 
     for (qsizetype i = 0; i < folders.size(); ++i) { // 106
         const QString folder = folders.at(i);
-        // Valid until the next folder comes into m_folders, after the listing below.
-        Folder& state = m_folders[folder];
-        // The look-up behind IsFolder is the attribute query of 112: read once, it answers
-        // both.
+        Folder& state = records[static_cast<std::size_t>(i)];
+        // The look-up behind IsFolder is the attribute query of 112, and it reads the folder's
+        // identity too: read once, it answers all three. A folder the walk collected was
+        // looked up then.
         std::optional<int> value;
         const auto isFolder = [&] {
-            try {
-                value = fs->attributes(folder);
-            } catch (...) {
-                return false; // as IsFolder answers
+            if (!state.hasValue) {
+                try {
+                    state.value = fs->attributesAndIdentity(folder, state.identity);
+                } catch (...) {
+                    return false; // as IsFolder answers
+                }
+                state.hasValue = true;
             }
-            state.value = *value;
-            state.hasValue = true;
+            value = state.value;
             return (*value & attr::Directory) != 0;
         };
         if (!trap.test(108, isFolder))
@@ -85,29 +103,27 @@ void FolderWalk::walk(QStringList& folders, bool recursive)
         if (!trap.test(116, [&] { return isSearchable(*fs, folder, value); }))
             continue;
 
-        QByteArray identity = std::exchange(state.identity, QByteArray());
-        if (identity.isEmpty())
-            identity = fs->folderIdentity(folder);
+        const QByteArray identity = std::exchange(state.identity, QByteArray());
+        unsigned char* seen = nullptr;
         if (!identity.isEmpty()) {
-            if (m_entered.contains(identity))
+            seen = &m_seen[identity];
+            if (*seen & Entered)
                 continue;
-            m_collected.insert(identity);
+            *seen |= Collected;
         }
 
         // A listing failure is no error for the user: the folder is simply not searched.
         try {
             std::vector<DirectoryEntry> entries = fs->listFolder(folder); // 118
-            if (!identity.isEmpty())
-                m_entered.insert(identity);
+            if (seen)
+                *seen |= Entered;
             std::vector<DirectoryEntry> subFolders;
-            state.files.clear();
-            state.files.reserve(entries.size());
-            for (DirectoryEntry& entry : entries) {
+            for (DirectoryEntry& entry : entries)
                 if (entry.kind == EntryKind::Folder)
                     subFolders.push_back(std::move(entry));
-                else if (entry.kind == EntryKind::File)
-                    state.files.push_back(std::move(entry));
-            }
+            std::erase_if(
+                entries, [](const DirectoryEntry& entry) { return entry.kind != EntryKind::File; });
+            state.files = std::move(entries);
             state.hasFiles = true;
             sortByName(subFolders);
             for (const DirectoryEntry& entry : subFolders) {
@@ -119,37 +135,43 @@ void FolderWalk::walk(QStringList& folders, bool recursive)
                     continue;
                 if (name == QLatin1String(".") || name == QLatin1String("..")) // 130
                     continue;
-                const QString sub = folder + name + separator; // 132
-                const QByteArray subIdentity = fs->folderIdentity(sub);
-                if (!subIdentity.isEmpty()) {
-                    const qsizetype before = m_collected.size();
-                    m_collected.insert(subIdentity);
-                    if (m_collected.size() == before)
+                const QString sub = folder % name % separator; // 132
+                Folder record;
+                try {
+                    record.value = fs->attributesAndIdentity(sub, record.identity);
+                    record.hasValue = true;
+                } catch (...) {
+                    record.identity.clear(); // looked up again when the walk reaches it
+                }
+                if (!record.identity.isEmpty()) {
+                    unsigned char& subSeen = m_seen[record.identity];
+                    if (subSeen & Collected)
                         continue; // collected already, on another way
-                    if (recursive)
-                        m_folders[sub].identity = subIdentity;
+                    subSeen |= Collected;
                 }
                 local << sub; // 134
+                localRecords.push_back(std::move(record));
             }
         } catch (const AppError& e) {
             if (e.number() == errnum::PermissionDenied || e.number() == errnum::PathNotFound)
-                removeFirstEqual(folders, folder, i); // 138 to 148
+                removeFirstEqual(folders, records, folder, i); // 138 to 148
         } catch (...) {
         }
     }
 
     trap.step(150, [&] {
         if (recursive && !local.isEmpty())
-            walk(local, true);
+            walk(local, localRecords, true);
     });
 
-    for (const QString& deeper : local) { // 152
+    for (qsizetype j = 0; j < local.size(); ++j) { // 152
+        const QString& deeper = local.at(j);
+        Folder& record = localRecords[static_cast<std::size_t>(j)];
         // The value read when the level below reached the folder; read now if it never did.
         std::optional<int> value;
         const auto isFolder = [&] {
-            const auto read = m_folders.constFind(deeper);
-            if (read != m_folders.cend() && read->hasValue) {
-                value = read->value;
+            if (record.hasValue) {
+                value = record.value;
             } else {
                 try {
                     value = fs->attributes(deeper);
@@ -163,13 +185,32 @@ void FolderWalk::walk(QStringList& folders, bool recursive)
             continue;
         trap.step(156, [&] { yieldToEvents(); });
         if (trap.test(158, [&] { return isSearchable(*fs, deeper, value); }))
-            trap.step(160, [&] { folders << deeper; });
+            trap.step(160, [&] {
+                folders << deeper;
+                records.push_back(std::move(record));
+            });
     }
 }
 
 void FolderWalk::GetSubDirectories2016(QStringList& folders, bool recursive)
 {
-    walk(folders, recursive);
+    m_seen.clear();
+    std::vector<Folder> records(static_cast<std::size_t>(folders.size()));
+    walk(folders, records, recursive);
+    m_list = folders;
+    m_records = std::move(records);
+    m_next = 0;
+}
+
+FolderWalk::Folder* FolderWalk::recordOf(const QString& entry)
+{
+    for (qsizetype at = m_next; at < m_list.size(); ++at) {
+        if (m_list.at(at) == entry) {
+            m_next = at + 1;
+            return &m_records[static_cast<std::size_t>(at)];
+        }
+    }
+    return nullptr;
 }
 
 std::vector<DirectoryEntry> FolderWalk::filesInFolder(const QString& folder, const QString& pattern)
@@ -177,8 +218,8 @@ std::vector<DirectoryEntry> FolderWalk::filesInFolder(const QString& folder, con
     const QString separator(QDir::separator());
     const QString base = folder.endsWith(separator) ? folder : folder + separator;
     std::vector<DirectoryEntry> files;
-    const auto listed = m_folders.find(base);
-    if (listed != m_folders.end() && listed->hasFiles) {
+    Folder* listed = recordOf(base);
+    if (listed && listed->hasFiles) {
         files = std::exchange(listed->files, {});
         listed->hasFiles = false;
     } else {

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include <QByteArray>
-#include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,9 +34,8 @@ public:
     QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
 
 private:
-    void walk(QStringList& folders, bool recursive);
-
-    // What the walk read about one folder, by the folder's entry.
+    // What the walk read about one entry of a folder list; the walk keeps one beside each
+    // entry of the lists it builds, in the same order.
     struct Folder {
         // The identity read when the folder was collected, until the level below enters it.
         QByteArray identity;
@@ -49,10 +47,22 @@ private:
         std::vector<DirectoryEntry> files;
         bool hasFiles = false;
     };
-    QHash<QString, Folder> m_folders;
-    // Directories entered, and collected, during this walk (by identity).
-    QSet<QByteArray> m_entered;
-    QSet<QByteArray> m_collected;
+    struct IdentityHash {
+        std::size_t operator()(const QByteArray& identity) const noexcept;
+    };
+    enum Seen : unsigned char { Collected = 1, Entered = 2 };
+
+    void walk(QStringList& folders, std::vector<Folder>& records, bool recursive);
+    // The record of the folder list's entry for the folder; nullptr when the walk has none.
+    Folder* recordOf(const QString& entry);
+
+    // Directories collected and entered during this walk, by identity.
+    std::unordered_map<QByteArray, unsigned char, IdentityHash> m_seen;
+    // The folder list the last walk gave and a record beside each entry. Callers ask for
+    // the folders' files in list order, so the next record is where the last one was taken.
+    QStringList m_list;
+    std::vector<Folder> m_records;
+    qsizetype m_next = 0;
 };
 
 // A walk on its own, keeping nothing (see FolderWalk).

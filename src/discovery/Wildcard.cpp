@@ -44,6 +44,8 @@ bool matchFrom(QStringView name, QStringView pattern)
 
 Wildcard::Wildcard(const QString& pattern) : m_pattern(pattern)
 {
+    m_matchesAll = pattern == QLatin1String("*.*") ||
+                   (!pattern.isEmpty() && pattern.count(QLatin1Char('*')) == pattern.size());
     if (!pattern.startsWith(QLatin1Char('*')))
         return;
     const QStringView literal = QStringView(pattern).mid(1);
@@ -57,6 +59,8 @@ Wildcard::Wildcard(const QString& pattern) : m_pattern(pattern)
 
 bool Wildcard::matches(const QString& name) const
 {
+    if (m_matchesAll)
+        return true;
     if (m_isSuffix) {
         const qsizetype offset = name.size() - m_suffix.size();
         if (offset >= 0) {

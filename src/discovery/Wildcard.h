@@ -17,6 +17,7 @@ private:
     // For "*" followed by text without wildcards (the usual "*.doc"): that text, case-folded.
     QString m_suffix;
     bool m_isSuffix = false;
+    bool m_matchesAll = false; // "*", "*.*": the usual patterns for every file
 };
 
 bool matchesWildcard(const QString& name, const QString& pattern);

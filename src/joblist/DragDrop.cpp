@@ -1,6 +1,7 @@
 #include "joblist/DragDrop.h"
 
 #include <QDir>
+#include <QStringBuilder>
 
 #include "core/PathHelpers.h"
 #include "discovery/FileSystemSource.h"
@@ -24,7 +25,7 @@ void addDroppedFolder(JobList& list, const QString& dropped)
         for (const DirectoryEntry& file : walk.filesInFolder(folder, QStringLiteral("*.*"))) {
             if (isOfficeLockName(file.name) || !isListableFile(file))
                 continue;
-            list.AddFileToList(NormalizePath(folder + separator + file.name));
+            list.AddFileToList(NormalizePath(folder % separator % file.name));
         }
     }
 }

@@ -45,8 +45,14 @@ public:
     OpenDirectory(const OpenDirectory&) = delete;
     OpenDirectory& operator=(const OpenDirectory&) = delete;
 
-    int error() const { return m_error; } // errno of the failed opening or reading; 0 if none
-    int fd() const { return m_fd; }
+    int error() const
+    {
+        return m_error;
+    } // errno of the failed opening or reading; 0 if none
+    int fd() const
+    {
+        return m_fd;
+    }
 
     // The next entry ("." and ".." included), or nullptr at the end or on a failure.
 #ifdef __linux__
@@ -129,6 +135,7 @@ std::vector<DirectoryEntry> listDirectory(const QString& folder)
     if (dir.error() != 0)
         throw listingError(dir.error());
     std::vector<DirectoryEntry> entries;
+    entries.reserve(32); // most folders hold fewer: one allocation
     while (const auto* record = dir.next()) {
         const char* name = record->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
@@ -173,11 +180,12 @@ std::vector<DirectoryEntry> listDirectory(const QString& folder)
 
 QByteArray directoryIdentity(const QString& folder)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return {};
-    const quint64 key[2] = {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
-    return QByteArray(reinterpret_cast<const char*>(key), sizeof key);
+    QByteArray identity;
+    try {
+        fileAttributes(folder, identity);
+    } catch (const AppError&) {
+    }
+    return identity;
 }
 
 } // namespace quillore

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace quillore {
@@ -19,6 +20,10 @@ inline constexpr int ReparsePoint = 1024;
 // 1024 for a symbolic link, 4 never. Throws AppError (path not found, permission denied)
 // when the attributes cannot be read.
 int fileAttributes(const QString& path);
+
+// The same, and for a path that leads to a directory its identity (see directoryIdentity;
+// empty for anything else), from the same look-up.
+int fileAttributes(const QString& path, QByteArray& directoryIdentity);
 
 // True when the path opens as an existing file (not a folder); needs no read permission.
 bool FileExists(const QString& path);

@@ -44,8 +44,9 @@ bool isDotName(const QByteArray& native)
     return !(length == 1 || (length == 2 && native[begin + 1] == '.'));
 }
 
-// The value for a path whose lstat gave link; follows a link for the rest.
-int attributesOf(const QByteArray& native, const struct stat& link)
+// The value for a path whose lstat gave link; follows a link for the rest. The directory's
+// identity, when asked for, comes from the same look-up.
+int attributesOf(const QByteArray& native, const struct stat& link, QByteArray* identity = nullptr)
 {
     int value = isDotName(native) ? attr::Hidden : 0;
     struct stat target = link;
@@ -55,10 +56,16 @@ int attributesOf(const QByteArray& native, const struct stat& link)
         if (::stat(native.constData(), &target) != 0)
             return value;
     }
-    if (S_ISDIR(target.st_mode))
+    if (S_ISDIR(target.st_mode)) {
         value |= attr::Directory;
-    else if (S_ISREG(target.st_mode))
+        if (identity) {
+            const quint64 key[2] = {static_cast<quint64>(target.st_dev),
+                                    static_cast<quint64>(target.st_ino)};
+            *identity = QByteArray(reinterpret_cast<const char*>(key), sizeof key);
+        }
+    } else if (S_ISREG(target.st_mode)) {
         value |= attr::Archive; // what a new or changed file carries on Windows
+    }
     if (!(target.st_mode & S_IWUSR))
         value |= attr::ReadOnly;
     return value;
@@ -68,13 +75,20 @@ int attributesOf(const QByteArray& native, const struct stat& link)
 
 int fileAttributes(const QString& path)
 {
+    QByteArray unused;
+    return fileAttributes(path, unused);
+}
+
+int fileAttributes(const QString& path, QByteArray& directoryIdentity)
+{
+    directoryIdentity.clear();
     if (path.isEmpty())
         throw AppError(QStringLiteral("Path not found"), errnum::PathNotFound);
     const QByteArray native = QFile::encodeName(path);
     struct stat link {};
     if (::lstat(native.constData(), &link) != 0)
         throw errorFor(errno);
-    return attributesOf(native, link);
+    return attributesOf(native, link, &directoryIdentity);
 }
 
 bool FileExists(const QString& path)

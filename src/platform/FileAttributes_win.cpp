@@ -1,6 +1,7 @@
 #include "platform/FileAttributes.h"
 
 #include "platform/AppError.h"
+#include "platform/DirectoryListing.h"
 #include "platform/WinFiles_win.h"
 
 namespace quillore {
@@ -18,6 +19,15 @@ int fileAttributes(const QString& path)
                                                                 : 0;
         throw AppError(std::string(e.what()), number);
     }
+}
+
+int fileAttributes(const QString& path, QByteArray& identity)
+{
+    identity.clear();
+    const int value = fileAttributes(path);
+    if (value & attr::Directory)
+        identity = directoryIdentity(path);
+    return value;
 }
 
 bool FileExists(const QString& path)

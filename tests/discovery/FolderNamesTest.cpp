@@ -14,28 +14,28 @@ TEST(FolderNames, OnlyControlCharactersMakeANameInvalid)
     const Case cases[] = {
         {QString(), false},
         {QStringLiteral("Reports 2021"), false},
-        {QStringLiteral("Q1 \u2013 Reports"), false},   // en dash, 150 in Windows-1252
-        {QStringLiteral("Jan\u2019s letters"), false},  // curly apostrophe, 146
-        {QStringLiteral("\u20ac invoices"), false},     // euro sign, 128
-        {QStringLiteral("\u0178"), false},              // 159 in Windows-1252
+        {QStringLiteral("Q1 \u2013 Reports"), false},  // en dash, 150 in Windows-1252
+        {QStringLiteral("Jan\u2019s letters"), false}, // curly apostrophe, 146
+        {QStringLiteral("\u20ac invoices"), false},    // euro sign, 128
+        {QStringLiteral("\u0178"), false},             // 159 in Windows-1252
         {QStringLiteral("Caf\u00e9 \u00bd \u00ff ~!@#$%^&()"), false},
-        {QStringLiteral("\u00a0nbsp"), false},          // U+00A0, just above the C1 controls
+        {QStringLiteral("\u00a0nbsp"), false}, // U+00A0, just above the C1 controls
         {QStringLiteral("what?"), false},
-        {QStringLiteral("\u041f\u0438\u0441\u044c\u043c\u0430"), false}, // Cyrillic
+        {QStringLiteral("\u041f\u0438\u0441\u044c\u043c\u0430"), false},       // Cyrillic
         {QStringLiteral("\u0388\u03b3\u03b3\u03c1\u03b1\u03c6\u03b1"), false}, // Greek
-        {QStringLiteral("\u6587\u4ef6"), false},        // Chinese
-        {QStringLiteral("emoji \U0001F600"), false},    // beyond the BMP: a surrogate pair
+        {QStringLiteral("\u6587\u4ef6"), false},                               // Chinese
+        {QStringLiteral("emoji \U0001F600"), false}, // beyond the BMP: a surrogate pair
         {QStringLiteral("\u0100"), false},
-        {QString(QChar(0)), true},                      // U+0000
-        {QStringLiteral("a\tb"), true},                 // U+0009
-        {QStringLiteral("line\nbreak"), true},          // U+000A
-        {QStringLiteral("\x1f"), true},                 // U+001F
-        {QStringLiteral(" "), false},                   // U+0020
-        {QStringLiteral("~"), false},                   // U+007E
-        {QStringLiteral("del\x7f"), true},              // U+007F
-        {QStringLiteral("\u0080"), true},               // U+0080
-        {QStringLiteral("x\u0085y"), true},             // U+0085, next line
-        {QStringLiteral("\u009f"), true},               // U+009F
+        {QString(QChar(0)), true},             // U+0000
+        {QStringLiteral("a\tb"), true},        // U+0009
+        {QStringLiteral("line\nbreak"), true}, // U+000A
+        {QStringLiteral("\x1f"), true},        // U+001F
+        {QStringLiteral(" "), false},          // U+0020
+        {QStringLiteral("~"), false},          // U+007E
+        {QStringLiteral("del\x7f"), true},     // U+007F
+        {QStringLiteral("\u0080"), true},      // U+0080
+        {QStringLiteral("x\u0085y"), true},    // U+0085, next line
+        {QStringLiteral("\u009f"), true},      // U+009F
     };
     for (const Case& c : cases)
         EXPECT_EQ(HasInvalidChars(c.name), c.invalid) << c.name.toStdString();
@@ -45,7 +45,7 @@ TEST(FolderNames, PathLimitsPerPlatform)
 {
     const PathLimits windows{PathLimits::Unit::Utf16, 259, 259};
     const PathLimits posix{PathLimits::Unit::EncodedBytes, 4095, 255};
-    const QString e = QStringLiteral("\u00e9"); // two bytes in UTF-8
+    const QString e = QStringLiteral("\u00e9");   // two bytes in UTF-8
     const QString han = QStringLiteral("\u6587"); // three bytes in UTF-8
     struct Case {
         const char* what;

@@ -35,6 +35,11 @@ TEST(Wildcard, FollowsWindowsRules)
         {"abcabd", "*abd", true},
         {"abc", "*abd", false},
         {"", "*", true},
+        {"", "*.*", true},
+        {".", "*.*", true},
+        {"a.", "**", true},
+        {"x", "*?", true},
+        {"", "*?", false},
         {"a", "", false},
     };
     for (const Case& c : cases)

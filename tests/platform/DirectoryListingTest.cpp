@@ -90,8 +90,8 @@ TEST(DirectoryListing, WhatCannotBeListedFailsWithPathNotFound)
 {
     QTemporaryDir dir;
     writeFile(dir.path() + "/file.doc");
-    for (const QString& path : {dir.path() + "/missing", dir.path() + "/file.doc",
-                                dir.path() + "/missing/deeper"}) {
+    for (const QString& path :
+         {dir.path() + "/missing", dir.path() + "/file.doc", dir.path() + "/missing/deeper"}) {
         SCOPED_TRACE(path.toStdString());
         try {
             listDirectory(path);

@@ -33,6 +33,12 @@ public:
         const auto it = attributeValues.constFind(key(path));
         return it != attributeValues.cend() ? *it : FileSystemSource::attributes(path);
     }
+    int attributesAndIdentity(const QString& path, QByteArray& identity) override
+    {
+        const int value = FileSystemSource::attributesAndIdentity(path, identity);
+        const auto it = attributeValues.constFind(key(path));
+        return it != attributeValues.cend() ? *it : value;
+    }
     bool isRootFolder(const QString& path) override
     {
         return roots.contains(key(path)) || FileSystemSource::isRootFolder(path);
