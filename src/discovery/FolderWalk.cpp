@@ -76,8 +76,8 @@ void FolderWalk::walk(QStringList& folders, std::vector<Folder>& records, bool r
         const QString folder = folders.at(i);
         Folder& state = records[static_cast<std::size_t>(i)];
         // The look-up behind IsFolder is the attribute query of 112, and it reads the folder's
-        // identity too: read once, it answers all three. A folder the walk collected was
-        // looked up then.
+        // identity too: read once, it answers all three. A folder the walk collected was read
+        // by its parent's listing.
         std::optional<int> value;
         const auto isFolder = [&] {
             if (!state.hasValue) {
@@ -136,13 +136,11 @@ void FolderWalk::walk(QStringList& folders, std::vector<Folder>& records, bool r
                 if (name == QLatin1String(".") || name == QLatin1String("..")) // 130
                     continue;
                 const QString sub = folder % name % separator; // 132
+                // The listing read the folder's attribute value and identity already.
                 Folder record;
-                try {
-                    record.value = fs->attributesAndIdentity(sub, record.identity);
-                    record.hasValue = true;
-                } catch (...) {
-                    record.identity.clear(); // looked up again when the walk reaches it
-                }
+                record.value = entry.attributes;
+                record.hasValue = true;
+                record.identity = entry.identity;
                 if (!record.identity.isEmpty()) {
                     unsigned char& subSeen = m_seen[record.identity];
                     if (subSeen & Collected)

@@ -22,8 +22,12 @@ struct DirectoryEntry {
     // directory, and reading every inode would cost a look-up per file: the listing reads it
     // only for links, for entries whose type the directory does not record, and for hidden
     // (dot) names, where hidden + archive (34, the state of office lock files) must be told
-    // from hidden + archive + read-only (35). Elsewhere the read-only bit (1) is not reported.
+    // from hidden + archive + read-only (35). Elsewhere the read-only bit (1) is not reported
+    // for files; folders carry all of it.
     int attributes = 0;
+    // For a folder, what identifies the directory it leads to (see directoryIdentity); empty
+    // for anything else.
+    QByteArray identity;
 };
 
 // The folder's entries ("." and ".." left out) in the order the system gives them, read in

@@ -12,6 +12,7 @@
 
 #include "platform/AppError.h"
 #include "platform/FileAttributes.h"
+#include "platform/Identity_posix.h"
 
 namespace quillore {
 
@@ -122,6 +123,16 @@ QString decodedName(const char* name, std::size_t length)
     return QString::fromLatin1(name, static_cast<qsizetype>(length));
 }
 
+} // namespace
+
+QByteArray identityOf(const struct stat& st)
+{
+    const quint64 key[2] = {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+    return QByteArray(reinterpret_cast<const char*>(key), sizeof key);
+}
+
+namespace {
+
 int readOnlyBit(mode_t mode)
 {
     return (mode & S_IWUSR) ? 0 : attr::ReadOnly;
@@ -144,30 +155,37 @@ std::vector<DirectoryEntry> listDirectory(const QString& folder)
         DirectoryEntry entry;
         int value = hidden ? attr::Hidden : 0;
         const unsigned char type = record->d_type;
-        if (type == DT_REG || type == DT_DIR) {
-            entry.kind = type == DT_REG ? EntryKind::File : EntryKind::Folder;
-            value |= type == DT_REG ? attr::Archive : attr::Directory;
-            if (hidden) {
-                // Looked up from the folder already open, where the name is.
-                struct stat st {};
-                if (::fstatat(dir.fd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                    value |= readOnlyBit(st.st_mode);
-            }
+        struct stat st {};
+        bool looked = false; // st holds where the entry leads
+        if (type == DT_REG) {
+            entry.kind = EntryKind::File;
+            value |= attr::Archive;
+            // Looked up from the folder already open, where the name is.
+            if (hidden && ::fstatat(dir.fd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                value |= readOnlyBit(st.st_mode);
+        } else if (type == DT_DIR) {
+            // The walk needs every folder's identity: read here, relative to the open folder.
+            entry.kind = EntryKind::Folder;
+            value |= attr::Directory;
+            looked = ::fstatat(dir.fd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
         } else if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st {};
             if (type == DT_LNK ||
                 (::fstatat(dir.fd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)))
                 value |= attr::ReparsePoint;
-            if (::fstatat(dir.fd(), name, &st, 0) == 0) {
-                if (S_ISREG(st.st_mode)) {
-                    entry.kind = EntryKind::File;
-                    value |= attr::Archive;
-                } else if (S_ISDIR(st.st_mode)) {
-                    entry.kind = EntryKind::Folder;
-                    value |= attr::Directory;
-                }
+            looked = ::fstatat(dir.fd(), name, &st, 0) == 0;
+            if (looked && S_ISREG(st.st_mode)) {
+                entry.kind = EntryKind::File;
+                value |= attr::Archive | readOnlyBit(st.st_mode);
+            } else if (looked && S_ISDIR(st.st_mode)) {
+                entry.kind = EntryKind::Folder;
+                value |= attr::Directory;
+            } else if (looked) {
                 value |= readOnlyBit(st.st_mode);
             }
+        }
+        if (entry.kind == EntryKind::Folder && looked && S_ISDIR(st.st_mode)) {
+            value |= readOnlyBit(st.st_mode);
+            entry.identity = identityOf(st);
         }
         entry.name = decodedName(name, std::strlen(name));
         entry.attributes = value;
@@ -180,12 +198,10 @@ std::vector<DirectoryEntry> listDirectory(const QString& folder)
 
 QByteArray directoryIdentity(const QString& folder)
 {
-    QByteArray identity;
-    try {
-        fileAttributes(folder, identity);
-    } catch (const AppError&) {
-    }
-    return identity;
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return identityOf(st);
 }
 
 } // namespace quillore

@@ -75,10 +75,11 @@ std::vector<DirectoryEntry> listDirectory(const QString& folder)
         DirectoryEntry entry;
         entry.name = QString::fromStdWString(name);
         entry.attributes = static_cast<int>(data.dwFileAttributes);
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             entry.kind = EntryKind::Folder;
-        else if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-                 win::fileExists(base + name))
+            entry.identity = directoryIdentity(QString::fromStdWString(base + name));
+        } else if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                   win::fileExists(base + name))
             entry.kind = EntryKind::File; // a link to a file counts where it leads somewhere
         entries.push_back(std::move(entry));
     } while (FindNextFileW(find.get(), &data));

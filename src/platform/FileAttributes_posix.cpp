@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "platform/AppError.h"
+#include "platform/Identity_posix.h"
 
 namespace quillore {
 
@@ -58,11 +59,8 @@ int attributesOf(const QByteArray& native, const struct stat& link, QByteArray* 
     }
     if (S_ISDIR(target.st_mode)) {
         value |= attr::Directory;
-        if (identity) {
-            const quint64 key[2] = {static_cast<quint64>(target.st_dev),
-                                    static_cast<quint64>(target.st_ino)};
-            *identity = QByteArray(reinterpret_cast<const char*>(key), sizeof key);
-        }
+        if (identity)
+            *identity = identityOf(target);
     } else if (S_ISREG(target.st_mode)) {
         value |= attr::Archive; // what a new or changed file carries on Windows
     }

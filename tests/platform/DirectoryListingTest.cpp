@@ -39,6 +39,7 @@ TEST(DirectoryListing, EachEntryOnceWithItsKindAndAttributes)
     writeFile(d + QString::fromUtf8("/\xC3\x84rger \xE2\x80\x93 Q1.doc"));
     QDir(d).mkpath("folder");
     QDir(d).mkpath(".config");
+    QDir(d).mkpath("readonly");
     struct Case {
         const char* name;
         EntryKind kind;
@@ -47,8 +48,10 @@ TEST(DirectoryListing, EachEntryOnceWithItsKindAndAttributes)
                             {".hidden.doc", EntryKind::File},
                             {"\xC3\x84rger \xE2\x80\x93 Q1.doc", EntryKind::File},
                             {"folder", EntryKind::Folder},
-                            {".config", EntryKind::Folder}};
+                            {".config", EntryKind::Folder},
+                            {"readonly", EntryKind::Folder}};
 #ifndef _WIN32
+    QFile::setPermissions(d + "/readonly", QFile::ReadOwner | QFile::ExeOwner);
     writeFile(d + "/.hiddenro.doc");
     QFile::setPermissions(d + "/.hiddenro.doc", QFile::ReadOwner);
     QFile::link(d + "/plain.doc", d + "/tofile");
@@ -76,6 +79,9 @@ TEST(DirectoryListing, EachEntryOnceWithItsKindAndAttributes)
             // The same value a look-up of the path gives, hidden + archive told from hidden +
             // archive + read-only.
             EXPECT_EQ(entry.attributes, fileAttributes(d + '/' + name));
+            // A folder comes with the identity of the directory it leads to.
+            EXPECT_EQ(entry.identity, directoryIdentity(d + '/' + name));
+            EXPECT_EQ(entry.identity.isEmpty(), entry.kind != EntryKind::Folder);
         }
     }
 }
