@@ -140,8 +140,10 @@ if [[ " $skip " != *" discovery "* ]]; then
     echo "Discovery among $((folders * perFolder)) files in $folders folders (warm cache):"
     echo "\"Add All Word Doc Files In Folder\" through the real command into the real list view"
     best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+    # Best of five rounds, after one untimed round; each round times all four, so a burst of
+    # load on the machine hits the baselines as often as the command.
     findDoc=""; findAll=""; addDoc=""; addAll=""
-    for round in 0 1 2 3; do
+    for round in 0 1 2 3 4 5; do
         t0=$(now); findDocCount=$(find "$tree" -type f -iname '*.doc' | wc -l); t1=$(now)
         [ "$round" -gt 0 ] && findDoc=$(best "$findDoc" "$(secs "$t0" "$t1")")
         read -r t addDocCount _ < <(QT_QPA_PLATFORM=offscreen "$addFolder" "$tree" doc 2>/dev/null)
@@ -158,8 +160,9 @@ if [[ " $skip " != *" discovery "* ]]; then
     [ "$findDocCount" -eq "$addDocCount" ] || echo "  the command added $addDocCount files, find found $findDocCount" >&2
     [ "$findAllCount" -eq "$addAllCount" ] || echo "  the command added $addAllCount files, find found $findAllCount" >&2
     echo "  Ratios:"
-    echo "    Add All \"doc\" / find -iname '*.doc':     $(ratio "$addDoc" "$findDoc") x   (target <= 2)"
-    echo "    Add All \"*\" / find -type f:              $(ratio "$addAll" "$findAll") x   (target <= 2.5)"
+    ratio2() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "inf"; else printf "%.2f", a / b }'; }
+    echo "    Add All \"doc\" / find -iname '*.doc':     $(ratio2 "$addDoc" "$findDoc") x   (target <= 2)"
+    echo "    Add All \"*\" / find -type f:              $(ratio2 "$addAll" "$findAll") x   (target <= 2.5)"
 fi
 
 if [[ " $skip " != *" joblist "* ]]; then

@@ -193,6 +193,7 @@ void FolderWalk::walk(QStringList& folders, std::vector<Folder>& records, bool r
 void FolderWalk::GetSubDirectories2016(QStringList& folders, bool recursive)
 {
     m_seen.clear();
+    m_seen.reserve(4096); // a tree of a few thousand folders without growing
     std::vector<Folder> records(static_cast<std::size_t>(folders.size()));
     walk(folders, records, recursive);
     m_list = folders;
