@@ -140,29 +140,41 @@ if [[ " $skip " != *" discovery "* ]]; then
     echo "Discovery among $((folders * perFolder)) files in $folders folders (warm cache):"
     echo "\"Add All Word Doc Files In Folder\" through the real command into the real list view"
     best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+    ratio2() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "inf"; else printf "%.2f", a / b }'; }
+    found=$(mktemp)
+    # The elapsed and the processor time (user + system) of one run of find; its list goes to
+    # $found.
+    timedFind() {
+        local TIMEFORMAT='%3R %3U %3S'
+        { time find "$@" >"$found"; } 2>&1 | awk '{ printf "%s %.3f\n", $1, $2 + $3 }'
+    }
     # Best of five rounds, after one untimed round; each round times all four, so a burst of
-    # load on the machine hits the baselines as often as the command.
-    findDoc=""; findAll=""; addDoc=""; addAll=""
+    # load on the machine hits the baselines as often as the command. The processor times
+    # are shown beside: they depend far less on what else the machine runs.
+    declare -A wall cpu
     for round in 0 1 2 3 4 5; do
-        t0=$(now); findDocCount=$(find "$tree" -type f -iname '*.doc' | wc -l); t1=$(now)
-        [ "$round" -gt 0 ] && findDoc=$(best "$findDoc" "$(secs "$t0" "$t1")")
-        read -r t addDocCount _ < <(QT_QPA_PLATFORM=offscreen "$addFolder" "$tree" doc 2>/dev/null)
-        [ "$round" -gt 0 ] && addDoc=$(best "$addDoc" "$t")
-        t0=$(now); findAllCount=$(find "$tree" -type f | wc -l); t1=$(now)
-        [ "$round" -gt 0 ] && findAll=$(best "$findAll" "$(secs "$t0" "$t1")")
-        read -r t addAllCount _ < <(QT_QPA_PLATFORM=offscreen "$addFolder" "$tree" '*' 2>/dev/null)
-        [ "$round" -gt 0 ] && addAll=$(best "$addAll" "$t")
+        read -r w c < <(timedFind "$tree" -type f -iname '*.doc')
+        findDocCount=$(wc -l <"$found")
+        [ "$round" -gt 0 ] && wall[findDoc]=$(best "${wall[findDoc]:-}" "$w") && cpu[findDoc]=$(best "${cpu[findDoc]:-}" "$c")
+        read -r w addDocCount c < <(QT_QPA_PLATFORM=offscreen "$addFolder" "$tree" doc 2>/dev/null)
+        [ "$round" -gt 0 ] && wall[addDoc]=$(best "${wall[addDoc]:-}" "$w") && cpu[addDoc]=$(best "${cpu[addDoc]:-}" "$c")
+        read -r w c < <(timedFind "$tree" -type f)
+        findAllCount=$(wc -l <"$found")
+        [ "$round" -gt 0 ] && wall[findAll]=$(best "${wall[findAll]:-}" "$w") && cpu[findAll]=$(best "${cpu[findAll]:-}" "$c")
+        read -r w addAllCount c < <(QT_QPA_PLATFORM=offscreen "$addFolder" "$tree" '*' 2>/dev/null)
+        [ "$round" -gt 0 ] && wall[addAll]=$(best "${wall[addAll]:-}" "$w") && cpu[addAll]=$(best "${cpu[addAll]:-}" "$c")
     done
-    line "find -type f -iname '*.doc' ($findDocCount)" "$findDoc"
-    line "Add All, \"doc\" ($addDocCount rows)" "$addDoc"
-    line "find -type f ($findAllCount)" "$findAll"
-    line "Add All, \"*\" ($addAllCount rows)" "$addAll"
+    rm -f "$found"
+    both() { printf '  %-46s %10s s   (processor %s s)\n' "$1" "${wall[$2]}" "${cpu[$2]}"; }
+    both "find -type f -iname '*.doc' ($findDocCount)" findDoc
+    both "Add All, \"doc\" ($addDocCount rows)" addDoc
+    both "find -type f ($findAllCount)" findAll
+    both "Add All, \"*\" ($addAllCount rows)" addAll
     [ "$findDocCount" -eq "$addDocCount" ] || echo "  the command added $addDocCount files, find found $findDocCount" >&2
     [ "$findAllCount" -eq "$addAllCount" ] || echo "  the command added $addAllCount files, find found $findAllCount" >&2
-    echo "  Ratios:"
-    ratio2() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "inf"; else printf "%.2f", a / b }'; }
-    echo "    Add All \"doc\" / find -iname '*.doc':     $(ratio2 "$addDoc" "$findDoc") x   (target <= 2)"
-    echo "    Add All \"*\" / find -type f:              $(ratio2 "$addAll" "$findAll") x   (target <= 2.5)"
+    echo "  Ratios (elapsed; processor time in brackets):"
+    echo "    Add All \"doc\" / find -iname '*.doc':     $(ratio2 "${wall[addDoc]}" "${wall[findDoc]}") x ($(ratio2 "${cpu[addDoc]}" "${cpu[findDoc]}") x)   (target <= 2)"
+    echo "    Add All \"*\" / find -type f:              $(ratio2 "${wall[addAll]}" "${wall[findAll]}") x ($(ratio2 "${cpu[addAll]}" "${cpu[findAll]}") x)   (target <= 2.5)"
 fi
 
 if [[ " $skip " != *" joblist "* ]]; then
