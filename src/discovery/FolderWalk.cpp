@@ -1,5 +1,6 @@
 #include "discovery/FolderWalk.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -49,10 +50,44 @@ void removeFirstEqual(QStringList& folders, std::vector<Record>& records, const 
 
 } // namespace
 
-std::size_t FolderWalk::IdentityHash::operator()(const QByteArray& identity) const noexcept
+void FolderWalk::SeenTable::clear()
 {
-    return std::hash<std::string_view>()(
+    m_slots.assign(4096, Slot()); // a tree of a couple of thousand folders without growing
+    m_used = 0;
+}
+
+unsigned char& FolderWalk::SeenTable::operator[](const QByteArray& identity)
+{
+    if (m_slots.empty() || 2 * (m_used + 1) > m_slots.size())
+        grow();
+    const std::size_t hash = std::hash<std::string_view>()(
         std::string_view(identity.constData(), static_cast<std::size_t>(identity.size())));
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& slot = m_slots[at];
+        if (!slot.used) {
+            slot = Slot{identity, hash, 0, true};
+            ++m_used;
+            return slot.seen;
+        }
+        if (slot.hash == hash && slot.identity == identity)
+            return slot.seen;
+    }
+}
+
+void FolderWalk::SeenTable::grow()
+{
+    std::vector<Slot> old =
+        std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(64, 2 * m_slots.size())));
+    const std::size_t mask = m_slots.size() - 1;
+    for (Slot& slot : old) {
+        if (!slot.used)
+            continue;
+        std::size_t at = slot.hash & mask;
+        while (m_slots[at].used)
+            at = (at + 1) & mask;
+        m_slots[at] = std::move(slot);
+    }
 }
 
 void FolderWalk::walk(QStringList& folders, std::vector<Folder>& records, bool recursive)
@@ -193,7 +228,6 @@ void FolderWalk::walk(QStringList& folders, std::vector<Folder>& records, bool r
 void FolderWalk::GetSubDirectories2016(QStringList& folders, bool recursive)
 {
     m_seen.clear();
-    m_seen.reserve(4096); // a tree of a few thousand folders without growing
     std::vector<Folder> records(static_cast<std::size_t>(folders.size()));
     walk(folders, records, recursive);
     m_list = folders;

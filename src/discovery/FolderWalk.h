@@ -1,6 +1,5 @@
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
 #include <QByteArray>
@@ -47,17 +46,32 @@ private:
         std::vector<DirectoryEntry> files;
         bool hasFiles = false;
     };
-    struct IdentityHash {
-        std::size_t operator()(const QByteArray& identity) const noexcept;
-    };
     enum Seen : unsigned char { Collected = 1, Entered = 2 };
+    // What the walk has done with each directory, by identity: an open-addressing table, since
+    // it is asked twice for every folder of the tree.
+    class SeenTable {
+    public:
+        void clear();
+        unsigned char& operator[](const QByteArray& identity);
+
+    private:
+        struct Slot {
+            QByteArray identity;
+            std::size_t hash = 0;
+            unsigned char seen = 0;
+            bool used = false;
+        };
+        void grow();
+        std::vector<Slot> m_slots;
+        std::size_t m_used = 0;
+    };
 
     void walk(QStringList& folders, std::vector<Folder>& records, bool recursive);
     // The record of the folder list's entry for the folder; nullptr when the walk has none.
     Folder* recordOf(const QString& entry);
 
     // Directories collected and entered during this walk, by identity.
-    std::unordered_map<QByteArray, unsigned char, IdentityHash> m_seen;
+    SeenTable m_seen;
     // The folder list the last walk gave and a record beside each entry. Callers ask for
     // the folders' files in list order, so the next record is where the last one was taken.
     QStringList m_list;

@@ -31,6 +31,8 @@ int compareCapitals(const QString& a, const QString& b)
 
 void sortByName(std::vector<DirectoryEntry>& entries)
 {
+    if (entries.size() < 2)
+        return;
     std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
         const int byCapitals = compareCapitals(a.name, b.name);
         if (byCapitals != 0)

@@ -22,8 +22,8 @@ struct DirectoryEntry {
     // directory, and reading every inode would cost a look-up per file: the listing reads it
     // only for links, for entries whose type the directory does not record, and for hidden
     // (dot) names, where hidden + archive (34, the state of office lock files) must be told
-    // from hidden + archive + read-only (35). Elsewhere the read-only bit (1) is not reported
-    // for files; folders carry all of it.
+    // from hidden + archive + read-only (35). Other files and entries do not report the
+    // read-only bit (1); folders carry all of it.
     int attributes = 0;
     // For a folder, what identifies the directory it leads to (see directoryIdentity); empty
     // for anything else.

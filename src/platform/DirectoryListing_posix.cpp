@@ -123,6 +123,11 @@ QString decodedName(const char* name, std::size_t length)
     return QString::fromLatin1(name, static_cast<qsizetype>(length));
 }
 
+int readOnlyBit(mode_t mode)
+{
+    return (mode & S_IWUSR) ? 0 : attr::ReadOnly;
+}
+
 } // namespace
 
 QByteArray identityOf(const struct stat& st)
@@ -131,22 +136,13 @@ QByteArray identityOf(const struct stat& st)
     return QByteArray(reinterpret_cast<const char*>(key), sizeof key);
 }
 
-namespace {
-
-int readOnlyBit(mode_t mode)
-{
-    return (mode & S_IWUSR) ? 0 : attr::ReadOnly;
-}
-
-} // namespace
-
 std::vector<DirectoryEntry> listDirectory(const QString& folder)
 {
     OpenDirectory dir(QFile::encodeName(folder).constData());
     if (dir.error() != 0)
         throw listingError(dir.error());
     std::vector<DirectoryEntry> entries;
-    entries.reserve(32); // most folders hold fewer: one allocation
+    entries.reserve(16); // most folders hold fewer: one allocation
     while (const auto* record = dir.next()) {
         const char* name = record->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
