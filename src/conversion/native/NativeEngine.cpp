@@ -24,11 +24,6 @@ constexpr std::uint8_t kFGlsy = 0x02;
 // Beyond this the document is left to the office program rather than held in memory.
 constexpr qint64 kMaxNativeSize = qint64(1) << 30;
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 std::span<const std::uint8_t> bytesOf(const QByteArray& data)
 {
     return {reinterpret_cast<const std::uint8_t*>(data.constData()),
@@ -112,12 +107,6 @@ NativeInspection inspectKeepingPackage(std::span<const std::uint8_t> bytes,
     return other("not a Word 97-2003 or WordprocessingML document");
 }
 
-bool sameFile(const QString& a, const QString& b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
 class NativeDocument : public OfficeDocument {
 public:
     NativeDocument(OfficeApplication& fallback, std::string path)
@@ -156,6 +145,19 @@ public:
                              format == TemplateFormat::Dot) ||
                             (m_inspection.kind == NativeInspection::Kind::WordPackage &&
                              format == TemplateFormat::Dotx);
+        // The document is its own target (its own name, a link to it, a hard link): one
+        // that already is a template of this kind stays as it is; anything else would lose
+        // its original bytes, so it is left alone and reported, whichever engine would save.
+        if (sameFile(m_path, outputPath)) {
+            if (native && m_inspection.isTemplate)
+                return;
+            throw OfficeError("Cannot write \"" + outputPath +
+                              "\": it is the document itself, which is never replaced, and it "
+                              "is not already " +
+                              (format == TemplateFormat::Dot ? "a Word 97-2003 template (.dot)"
+                                                             : "a Word template (.dotx)") +
+                              ".");
+        }
         if (!native) {
             // A Word document bound for the other format: only now is the office program
             // asked to open it.
@@ -164,9 +166,6 @@ public:
             m_fallbackDoc->saveAs(outputPath, format);
             return;
         }
-        // Already a template of this kind, saved onto itself: nothing to change.
-        if (m_inspection.isTemplate && sameFile(qs(m_path), qs(outputPath)))
-            return;
 
         if (m_inspection.kind == NativeInspection::Kind::WordBinary) {
             // The flag is set in the bytes read and cleared again once they are written, so
@@ -197,9 +196,11 @@ public:
 
 private:
     // The target is replaced only by a complete file, never written in place.
-    static void write(const std::string& target, const char* data, std::size_t size)
+    void write(const std::string& target, const char* data, std::size_t size) const
     {
-        const std::string error = replaceFileContents(target, data, size);
+        WriteOptions options;
+        options.document = m_path;
+        const std::string error = replaceFileContents(target, data, size, options);
         if (!error.empty())
             throw OfficeError("Cannot write \"" + target + "\": " + error);
     }

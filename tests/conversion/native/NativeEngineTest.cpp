@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -136,47 +138,75 @@ TEST(NativeEngine, ConvertsWordFilesItselfAndHandsTheRestToTheOfficeProgram)
     }
 }
 
-TEST(NativeEngine, ATemplateSavedOntoItselfIsLeftUntouched)
+TEST(NativeEngine, TheDocumentAsItsOwnTargetIsKeptWhenATemplateAndOtherwiseRefused)
 {
     QTemporaryDir dir;
     const QByteArray dot = wordDocument(0x0001).bytes;
+    const QByteArray doc = wordDocument(0x0000).bytes;
     const QByteArray dotx = buildZip(dir.filePath("made.zip"), wordPackage(ooxml::kTemplateType));
-    const QByteArray notReallyADot = wordDocument(0x0000).bytes;
+    const QByteArray docm =
+        buildZip(dir.filePath("made.zip"),
+                 wordPackage("application/vnd.ms-word.document.macroEnabled.main+xml"));
+    const QByteArray word6 = buildCfb({{{"WordDocument"}, wordStream(0xA5DC, 104, 0, 1500)}}).bytes;
+    enum Kind { SamePath, SymbolicLink, HardLink };
     struct Case {
-        const char* file;
+        const char* document; // the file converted
+        const char* target;   // its template's name beside it
+        Kind kind;
         QByteArray bytes;
         TemplateFormat format;
-        bool written;
+        bool kept; // already a template of the kind: nothing to do, nothing reported
     };
     const Case cases[] = {
-        {"t.dot", dot, TemplateFormat::Dot, false},
-        {"t.dotx", dotx, TemplateFormat::Dotx, false},
-        // A document that only carries the template's name is made a template in place.
-        {"n.dot", notReallyADot, TemplateFormat::Dot, true},
+        {"t.dot", "t.dot", SamePath, dot, TemplateFormat::Dot, true},
+        {"t.dotx", "t.dotx", SamePath, dotx, TemplateFormat::Dotx, true},
+        {"h.doc", "h.dot", HardLink, dot, TemplateFormat::Dot, true},
+        // Only the name says template: the original bytes must survive.
+        {"n.dot", "n.dot", SamePath, doc, TemplateFormat::Dot, false},
+        {"w6.dot", "w6.dot", SamePath, word6, TemplateFormat::Dot, false},
+        {"r.dot", "r.dot", SamePath, "{\\rtf1\\ansi Hello}", TemplateFormat::Dot, false},
+        {"m.dotx", "m.dotx", SamePath, docm, TemplateFormat::Dotx, false},
+        {"x.dot", "x.dot", SamePath, dotx, TemplateFormat::Dot, false},
+        {"hd.doc", "hd.dot", HardLink, doc, TemplateFormat::Dot, false},
+        {"l.doc", "l.dot", SymbolicLink, doc, TemplateFormat::Dot, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.document);
         ScriptedEngine office;
         NativeEngine engine(office);
-        const QString path = writeFile(dir.filePath(c.file), c.bytes);
+        const QString path = writeFile(dir.filePath(c.document), c.bytes);
+        const QString target = dir.filePath(c.target);
+        if (c.kind == HardLink) {
+            ASSERT_EQ(std::filesystem::hard_link_count(path.toStdString()), 1u);
+            std::filesystem::create_hard_link(path.toStdString(), target.toStdString());
+        } else if (c.kind == SymbolicLink) {
+            ASSERT_TRUE(QFile::link(c.document, target));
+        }
         const QDateTime old = QDateTime::fromString("2001-02-03T04:05:06", Qt::ISODate);
         {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
         }
-        convert(engine, path, path, c.format);
-        EXPECT_EQ(office.callList(), QStringList({"create", "quit", "release application"}));
-        const QFileInfo after(path);
-        EXPECT_EQ(after.lastModified() == old, !c.written);
-        if (c.written) {
-            expectOnlyFDotSet(c.bytes, readAll(path));
-        } else {
-            EXPECT_EQ(readAll(path), c.bytes);
+        std::string problem;
+        try {
+            convert(engine, path, target, c.format);
+        } catch (const OfficeError& e) {
+            problem = e.what();
         }
+        if (c.kept) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_NE(problem.find("the document itself"), std::string::npos) << problem;
+        }
+        EXPECT_FALSE(office.callList().join(" ").contains("saveAs"));
+        EXPECT_EQ(QFileInfo(path).lastModified(), old);
+        EXPECT_EQ(readAll(path), c.bytes);
+        EXPECT_EQ(QFileInfo(target).isSymLink(), c.kind == SymbolicLink);
     }
-    // Nothing but the documents themselves: no temporary files left behind.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+    // Nothing but the documents and their links: no temporary files left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+              std::size(cases) + 1 + 3);
 }
 
 TEST(NativeEngine, ConverterReportsKeepTheirLines)
