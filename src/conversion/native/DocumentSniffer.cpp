@@ -57,8 +57,8 @@ bool startsWith(std::span<const std::uint8_t> bytes, const char* text)
 std::string headText(std::span<const std::uint8_t> bytes, std::size_t length)
 {
     std::size_t i = startsWith(bytes, "\xEF\xBB\xBF") ? 3 : 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' ||
-                                bytes[i] == '\n'))
+    while (i < bytes.size() &&
+           (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
         ++i;
     const std::size_t n = std::min(length, bytes.size() - i);
     return lowerAscii(std::string(reinterpret_cast<const char*>(bytes.data()) + i, n));
@@ -128,8 +128,7 @@ Sniffed sniffPackage(std::span<const std::uint8_t> bytes, bool whole)
 
 // A file whose name claims a word-processor format: whatever of those formats its content
 // is (a .doc is often RTF or a Word 2007 package, saved under the old name), or damaged.
-Sniffed sniffClaimed(const std::string& extension, std::span<const std::uint8_t> bytes,
-                     bool whole)
+Sniffed sniffClaimed(const std::string& extension, std::span<const std::uint8_t> bytes, bool whole)
 {
     if (cfb::hasSignature(bytes))
         return sniffCompoundFile(bytes, whole);

@@ -3,10 +3,9 @@
 #include <optional>
 
 #include <QByteArray>
-#include <QFileInfo>
-#include <QString>
 
 #include "conversion/native/CompoundFile.h"
+#include "conversion/native/DocumentSniffer.h"
 #include "conversion/native/OoxmlPackage.h"
 #include "platform/WholeFile.h"
 
@@ -43,6 +42,9 @@ NativeInspection inspectCompoundFile(std::span<const std::uint8_t> bytes)
     const auto stream = file.find({u"WordDocument"});
     if (!stream)
         return other("a compound file without a WordDocument stream");
+    if (file.entries()[*stream].type != cfb::DirectoryEntry::Stream)
+        throw cfb::CompoundFileError(
+            "The file is damaged: its WordDocument part is a folder, not a stream.");
     if (file.entries()[*stream].size < 0x20)
         throw cfb::CompoundFileError(
             "The file is damaged: its WordDocument stream is too short to hold a FIB.");
@@ -121,6 +123,11 @@ public:
         std::string error;
         switch (readWholeFile(m_path, kMaxNativeSize, m_bytes, error)) {
         case ReadOutcome::Missing:
+            if (const std::string escaped = escapedName(m_path); !escaped.empty())
+                throw OfficeError("The document \"" + escaped +
+                                  "\" cannot be opened: its name is not valid UTF-8 text, so it "
+                                  "could not be carried here unchanged. Rename it with "
+                                  "characters this system's names can hold.");
             throw OfficeError("The document \"" + m_path + "\" does not exist.");
         case ReadOutcome::NotAFile:
             throw OfficeError("\"" + m_path + "\" is not a file.");
@@ -136,7 +143,7 @@ public:
             break;
         }
         if (m_inspection.kind == NativeInspection::Kind::Other)
-            m_fallbackDoc = m_fallbackApp.open(m_path);
+            openInOfficeProgram();
     }
 
     void saveAs(const std::string& outputPath, TemplateFormat format) override
@@ -162,7 +169,7 @@ public:
             // A Word document bound for the other format: only now is the office program
             // asked to open it.
             if (!m_fallbackDoc)
-                m_fallbackDoc = m_fallbackApp.open(m_path);
+                openInOfficeProgram();
             m_fallbackDoc->saveAs(outputPath, format);
             return;
         }
@@ -195,6 +202,19 @@ public:
     }
 
 private:
+    // A document whose name claims a word-processor format reaches the office program only
+    // when its content is one (the program would take a few stray bytes for text), and a
+    // package only once every part of it is whole.
+    void openInOfficeProgram()
+    {
+        const Sniffed sniffed = m_bytes.isEmpty() && !m_path.empty()
+                                    ? sniffDocument(m_path)
+                                    : sniffBytes(m_path, bytesOf(m_bytes));
+        if (sniffed.verdict == Sniffed::Verdict::Damaged)
+            throw OfficeError(sniffed.description);
+        m_fallbackDoc = m_fallbackApp.open(m_path);
+    }
+
     // The target is replaced only by a complete file, never written in place.
     void write(const std::string& target, const char* data, std::size_t size) const
     {

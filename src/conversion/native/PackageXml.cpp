@@ -97,7 +97,9 @@ std::string resolvePartName(const QString& target)
 bool attributeValue(QStringView tag, QStringView localName, qsizetype& begin, qsizetype& end)
 {
     qsizetype i = 1;
-    const auto isSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    const auto isSpace = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+    };
     while (i < tag.size() && !isSpace(tag[i]) && tag[i] != u'/' && tag[i] != u'>')
         ++i;
     for (;;) {
@@ -154,8 +156,8 @@ std::string mainPartFromRelationships(const std::string& relsText)
                      type == QLatin1String(kStrictOfficeDocumentRel)) &&
                     !equalNoCase(mode, u"External") &&
                     attributes.hasAttribute(QLatin1String("Target")))
-                    mainPart = resolvePartName(
-                        attributes.value(QLatin1String("Target")).toString());
+                    mainPart =
+                        resolvePartName(attributes.value(QLatin1String("Target")).toString());
             }
             ++depth;
         } else if (token == QXmlStreamReader::EndElement) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include <QCryptographicHash>
@@ -17,6 +18,7 @@
 #include "conversion/native/NativeTestFiles.h"
 #include "conversion/native/OoxmlPackage.h"
 #include "core/ErrorTrap.h"
+#include "platform/WholeFile.h"
 #include "support/ScriptedEngine.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -319,4 +321,86 @@ TEST(NativeEngine, AConversionKilledHalfWayLeavesTheOldFileOrTheWholeTemplate)
     RecordProperty("killsBeforeFirstTemplate", sawOld);
     EXPECT_GT(sawNew, 0) << "no kill came late enough for one conversion to finish";
     EXPECT_EQ(readAll(sourcePath), source);
+}
+
+TEST(NativeEngine, DamagedDocumentsNeverReachTheOfficeProgram)
+{
+    QTemporaryDir dir;
+    const QByteArray doc = wordDocument(0x0000).bytes;
+    QList<ZipEntry> macro = wordPackage("application/vnd.ms-word.document.macroEnabled.main+xml");
+    macro[2].stored = true;
+    QByteArray badMacro = buildZip(dir.filePath("m.zip"), macro);
+    badMacro[badMacro.indexOf("Hello templates")] = 'J';
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says; // empty: the office program opens it
+    } cases[] = {
+        {"cut.doc", doc.left(7), "only 7 bytes"},
+        {"cut.rtf", "{\\rt", "only 4 bytes"},
+        {"note.odt", "A short note that someone named .odt, which LibreOffice would take as text.",
+         "neither a Word, an RTF nor an OpenDocument"},
+        {"macro.docm", badMacro, "checksum"},
+        {"fine.rtf", "{\\rtf1\\ansi Hello}", ""},
+        {"note.txt", "A short note.", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedEngine office;
+        NativeEngine engine(office);
+        const QString path = writeFile(dir.filePath(c.name), c.bytes);
+        auto app = engine.create();
+        std::string problem;
+        try {
+            app->open(path.toStdString());
+        } catch (const OfficeError& e) {
+            problem = e.what();
+        }
+        EXPECT_EQ(office.callList().contains("open " + path), *c.says == '\0');
+        if (*c.says) {
+            EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+        } else {
+            EXPECT_EQ(problem, "");
+        }
+    }
+}
+
+TEST(NativeEngine, ANameThatIsNotUtf8IsShownWithItsBytesEscaped)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const std::string raw = folder.toStdString() + "/caf\xE9.doc";
+    // Written and read through the raw names themselves: Qt's own names would be mangled.
+    {
+        FILE* file = std::fopen(raw.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const QByteArray doc = wordDocument(0x0000).bytes;
+        std::fwrite(doc.constData(), 1, size_t(doc.size()), file);
+        std::fclose(file);
+    }
+    ScriptedEngine office;
+    NativeEngine engine(office);
+    // The name as it arrives after a trip through a QString.
+    const std::string mangled = QFile::decodeName(QByteArray::fromStdString(raw)).toStdString();
+    try {
+        engine.create()->open(mangled);
+        ADD_FAILURE() << "opened";
+    } catch (const OfficeError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("caf\\uFFFD.doc"), std::string::npos) << text;
+        EXPECT_NE(text.find("not valid UTF-8"), std::string::npos) << text;
+        EXPECT_EQ(text.find("does not exist"), std::string::npos) << text;
+    }
+    EXPECT_EQ(escapedName(raw), folder.toStdString() + "/caf\\xE9.doc");
+    EXPECT_EQ(escapedName(folder.toStdString() + "/caf\xC3\xA9.doc"), "");
+    // Carried as bytes, the same name converts.
+    const std::string target = folder.toStdString() + "/caf\xE9.dot";
+    auto app = engine.create();
+    app->open(raw)->saveAs(target, TemplateFormat::Dot);
+    QByteArray written(1 << 16, '\0');
+    FILE* file = std::fopen(target.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    written.resize(qsizetype(std::fread(written.data(), 1, size_t(written.size()), file)));
+    std::fclose(file);
+    EXPECT_TRUE(inspectDocument(span(written)).isTemplate);
 }
