@@ -12,7 +12,11 @@ std::string escapedName(const std::string& path)
     const std::size_t n = path.size();
     for (std::size_t i = 0; i < n;) {
         const unsigned char c = p[i];
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::size_t length = c < 0x80         ? 1
+                             : (c >> 5) == 6  ? 2
+                             : (c >> 4) == 14 ? 3
+                             : (c >> 3) == 30 ? 4
+                                              : 0;
         if (length > 1 && i + length <= n) {
             for (std::size_t k = 1; k < length; ++k)
                 if ((p[i + k] & 0xC0) != 0x80)
@@ -22,7 +26,8 @@ std::string escapedName(const std::string& path)
                 length = 0;
             if (length == 3 && ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0)))
                 length = 0;
-            if (length == 4 && ((c == 0xF0 && p[i + 1] < 0x90) || c > 0xF4 || (c == 0xF4 && p[i + 1] >= 0x90)))
+            if (length == 4 &&
+                ((c == 0xF0 && p[i + 1] < 0x90) || c > 0xF4 || (c == 0xF4 && p[i + 1] >= 0x90)))
                 length = 0;
         } else if (length > 1) {
             length = 0;

@@ -26,6 +26,8 @@ public:
 
     // The part's content type; empty when neither an Override nor a Default gives one.
     const std::string& contentType() const { return m_type; }
+    // True when an Override gives it (false: a Default).
+    bool hasOverride() const { return m_valueBegin != std::string::npos; }
 
     // The text with the part's content type set to the given one: its Override's value is
     // replaced, or a new Override is placed as the root element's last child. Everything

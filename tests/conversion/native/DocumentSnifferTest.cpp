@@ -14,13 +14,15 @@ TEST(DocumentSniffer, TheContentDecidesTheFilterAndAClaimItDoesNotMeetIsDamage)
 {
     QTemporaryDir dir;
     const QByteArray doc = wordDocument(0x0000).bytes;
-    const QByteArray word95 = buildCfb({{{"WordDocument"}, wordStream(0xA5DC, 104, 0, 1500)}}).bytes;
+    const QByteArray word95 =
+        buildCfb({{{"WordDocument"}, wordStream(0xA5DC, 104, 0, 1500)}}).bytes;
     const QByteArray word6 = buildCfb({{{"WordDocument"}, wordStream(0xA5DC, 101, 0, 1500)}}).bytes;
     const QByteArray noWord = buildCfb({{{"Workbook"}, QByteArray(5000, 'w')}}).bytes;
     const QByteArray docx = buildZip(dir.filePath("a.zip"), wordPackage(ooxml::kDocumentType));
     const QByteArray dotx = buildZip(dir.filePath("b.zip"), wordPackage(ooxml::kTemplateType));
-    const QByteArray docm = buildZip(
-        dir.filePath("c.zip"), wordPackage("application/vnd.ms-word.document.macroEnabled.main+xml"));
+    const QByteArray docm =
+        buildZip(dir.filePath("c.zip"),
+                 wordPackage("application/vnd.ms-word.document.macroEnabled.main+xml"));
     const QByteArray odt = buildZip(dir.filePath("d.zip"),
                                     {{"mimetype", "application/vnd.oasis.opendocument.text", true},
                                      {"content.xml", "<office:document-content/>"}});
