@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "conversion/native/NativeEngine.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -71,6 +72,15 @@ bool convert(quillore::OfficeEngine& engine, const std::string& source, const st
     }
 }
 
+// New templates reach the disk once, at the end, as at the end of a run in the window.
+int finish(bool ok)
+{
+    const std::string problem = quillore::flushNewFiles();
+    if (!problem.empty())
+        std::fprintf(stderr, "flushing the new templates: %s\n", problem.c_str());
+    return ok && problem.empty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,7 +114,7 @@ int main(int argc, char** argv)
                 ok = convert(engine, source, besideTarget(source, ext), format) && ok;
             }
         }
-        return ok ? 0 : 1;
+        return finish(ok);
     }
     int repeat = 1;
     int next = 2;
@@ -116,5 +126,5 @@ int main(int argc, char** argv)
         return 2;
     for (int i = 0; i < repeat && ok; ++i)
         ok = convert(engine, argv[next], argv[next + 1], format);
-    return ok ? 0 : 1;
+    return finish(ok);
 }

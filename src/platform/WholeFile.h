@@ -83,6 +83,7 @@ enum class WriteStep {
     Write,            // writing the content
     Flush,            // flushing a replaced template's content
     Place,            // the rename or link that puts the file at the target
+    FlushNew,         // flushing a new template at the end of a run (flushNewFiles)
 };
 using WriteFaultHook = std::function<int(WriteStep, const std::string& target)>;
 // Installs the hook for the whole process; an empty hook removes it.

@@ -480,9 +480,12 @@ std::string flushNewFiles()
             firstProblem = what + ": " + describe(error);
     };
     std::set<std::string> folders;
+    for (const std::string& path : paths)
+        if (const int fault = injected(WriteStep::FlushNew, path))
+            note(path, fault);
 #ifdef __linux__
-    // One call writes back the whole file system: far cheaper than a flush per template when
-    // a run made hundreds of them.
+    // One call writes back the whole file system: a flush per template costs a journal
+    // commit each, some hundred times more when a run made hundreds of them.
     std::set<dev_t> synced;
     for (const std::string& path : paths) {
         const std::string folder = splitPath(path).first;

@@ -252,7 +252,9 @@ std::string flushNewFiles()
     }
     std::string firstProblem;
     for (const std::wstring& path : paths) {
-        const unsigned long error = win::flushFile(path);
+        unsigned long error = injected(WriteStep::FlushNew, win::narrow(path));
+        if (error == 0)
+            error = win::flushFile(path);
         if (error != 0 && firstProblem.empty())
             firstProblem = win::narrow(path) + ": " + describe(error);
     }

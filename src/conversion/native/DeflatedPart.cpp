@@ -20,8 +20,7 @@ DeflatedPart deflatePart(const std::string& text)
     int windowBits = 9;
     while (windowBits < 15 && (std::size_t(1) << windowBits) < text.size())
         ++windowBits;
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -windowBits, 3, Z_DEFAULT_STRATEGY) !=
-        Z_OK)
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -windowBits, 3, Z_DEFAULT_STRATEGY) != Z_OK)
         throw PackageError("The package cannot be written again: zlib cannot compress a part.");
     out.data.resize(deflateBound(&z, static_cast<uLong>(text.size())));
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));

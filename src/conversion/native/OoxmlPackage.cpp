@@ -4,8 +4,10 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include "conversion/native/DeflatedPart.h"
 #include "conversion/native/PackageXml.h"
@@ -74,12 +76,15 @@ std::string entryProblem(int code, const std::string& name)
 
 std::string entryName(zip_t* za, zip_uint64_t index)
 {
-    const char* name = zip_get_name(za, index, ZIP_FL_ENC_RAW);
-    return name ? name : "#" + std::to_string(index);
+    if (const char* name = zip_get_name(za, index, ZIP_FL_ENC_RAW))
+        return name;
+    std::string number = "#";
+    number += std::to_string(index);
+    return number;
 }
 
-// Unpacks one entry in pieces; returns the text when keep is set (a small XML part).
-std::string readEntry(zip_t* za, zip_int64_t index, bool keep)
+// Unpacks one small part (XML, the mimetype) whole.
+std::string readPart(zip_t* za, zip_int64_t index)
 {
     const auto at = static_cast<zip_uint64_t>(index);
     const std::string name = entryName(za, at);
@@ -87,7 +92,7 @@ std::string readEntry(zip_t* za, zip_int64_t index, bool keep)
     zip_stat_init(&st);
     if (zip_stat_index(za, at, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         fail("the size of the part " + quoted(name) + " cannot be read");
-    if (keep && st.size > OoxmlPackage::kMaxXmlPartSize)
+    if (st.size > OoxmlPackage::kMaxXmlPartSize)
         fail("the part " + quoted(name) + " claims " + std::to_string(st.size) +
              " bytes, far more than such a part holds");
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
@@ -107,13 +112,108 @@ std::string readEntry(zip_t* za, zip_int64_t index, bool keep)
         total += static_cast<std::uint64_t>(n);
         if (total > st.size)
             fail("the part " + quoted(name) + " is longer than its stated size");
-        if (keep)
-            text.append(piece, static_cast<std::size_t>(n));
+        text.append(piece, static_cast<std::size_t>(n));
     }
     if (total < st.size)
         fail("the part " + quoted(name) + " is shorter than its stated size");
     return text;
 }
+
+// Checks entries as they are stored: the compressed bytes come from libzip as they are, and
+// one inflater, reused from entry to entry, unpacks them in pieces into one buffer for the
+// checksum. A fresh inflater per entry would cost more than the unpacking of a small part.
+class EntryChecker {
+public:
+    // Left uninitialised: clearing them would cost more than checking a small package.
+    EntryChecker()
+        : m_in(std::make_unique_for_overwrite<Bytef[]>(kPiece)),
+          m_out(std::make_unique_for_overwrite<Bytef[]>(kPiece))
+    {
+    }
+    ~EntryChecker()
+    {
+        if (m_ready)
+            inflateEnd(&m_z);
+    }
+    EntryChecker(const EntryChecker&) = delete;
+    EntryChecker& operator=(const EntryChecker&) = delete;
+
+    void check(zip_t* za, zip_uint64_t index)
+    {
+        const std::string name = entryName(za, index);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+        if (zip_stat_index(za, index, 0, &st) != 0 || (st.valid & needed) != needed)
+            fail("the size of the part " + quoted(name) + " cannot be read");
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            fail(entryProblem(ZIP_ER_NOPASSWD, name));
+        if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
+            fail(entryProblem(ZIP_ER_COMPNOTSUPP, name));
+        std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(za, index, ZIP_FL_COMPRESSED));
+        if (!file)
+            fail(entryProblem(zip_error_code_zip(zip_get_error(za)), name));
+        const bool deflated = st.comp_method == ZIP_CM_DEFLATE;
+        if (deflated)
+            startInflating();
+        uLong crc = crc32(0, nullptr, 0);
+        std::uint64_t total = 0;
+        bool ended = !deflated;
+        for (;;) {
+            const zip_int64_t n = zip_fread(file.get(), m_in.get(), kPiece);
+            if (n < 0)
+                fail(entryProblem(zip_error_code_zip(zip_file_get_error(file.get())), name));
+            if (n == 0)
+                break;
+            if (!deflated) {
+                crc = crc32(crc, m_in.get(), static_cast<uInt>(n));
+                total += static_cast<std::uint64_t>(n);
+                continue;
+            }
+            if (ended)
+                break; // bytes after the end of the compressed data: left as they are
+            m_z.next_in = m_in.get();
+            m_z.avail_in = static_cast<uInt>(n);
+            while (m_z.avail_in > 0 && !ended) {
+                m_z.next_out = m_out.get();
+                m_z.avail_out = static_cast<uInt>(kPiece);
+                const int result = inflate(&m_z, Z_NO_FLUSH);
+                if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                    fail(entryProblem(ZIP_ER_ZLIB, name));
+                const std::size_t produced = kPiece - m_z.avail_out;
+                crc = crc32(crc, m_out.get(), static_cast<uInt>(produced));
+                total += produced;
+                if (total > st.size)
+                    fail("the part " + quoted(name) + " is longer than its stated size");
+                ended = result == Z_STREAM_END;
+                if (result == Z_BUF_ERROR && produced == 0)
+                    break;
+            }
+        }
+        if (!ended)
+            fail(entryProblem(ZIP_ER_ZLIB, name));
+        if (total != st.size)
+            fail("the part " + quoted(name) + (total < st.size ? " is shorter" : " is longer") +
+                 " than its stated size");
+        if (static_cast<std::uint32_t>(crc) != st.crc)
+            fail(entryProblem(ZIP_ER_CRC, name));
+    }
+
+private:
+    void startInflating()
+    {
+        const int result = m_ready ? inflateReset(&m_z) : inflateInit2(&m_z, -MAX_WBITS);
+        if (result != Z_OK)
+            throw PackageError("The package cannot be read: there is not enough memory.");
+        m_ready = true;
+    }
+
+    static constexpr std::size_t kPiece = 64 * 1024;
+    z_stream m_z{};
+    bool m_ready = false;
+    std::unique_ptr<Bytef[]> m_in;
+    std::unique_ptr<Bytef[]> m_out;
+};
 
 OoxmlPackage::MainKind kindOf(const std::string& contentType)
 {
@@ -261,13 +361,13 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
             m_flavour = Flavour::OpenDocument;
             m_unsupported = "an OpenDocument package";
             if (mimetype >= 0)
-                m_openDocumentType = readEntry(archive, mimetype, true);
+                m_openDocumentType = readPart(archive, mimetype);
             return;
         }
         fail("it has no [Content_Types].xml");
     }
     m_contentTypesIndex = contentTypes;
-    std::string typesText = readEntry(archive, contentTypes, true);
+    std::string typesText = readPart(archive, contentTypes);
     if (typesText.size() >= 2 && ((typesText[0] == '\xFF' && typesText[1] == '\xFE') ||
                                   (typesText[0] == '\xFE' && typesText[1] == '\xFF'))) {
         m_unsupported = "[Content_Types].xml is in UTF-16";
@@ -275,7 +375,7 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
     }
     if (rels < 0)
         fail("it has no _rels/.rels");
-    m_mainPart = mainPartFromRelationships(readEntry(archive, rels, true));
+    m_mainPart = mainPartFromRelationships(readPart(archive, rels));
     if (zip_name_locate(archive, m_mainPart.c_str() + 1, ZIP_FL_NOCASE) < 0)
         fail("the main part " + m_mainPart + " is missing");
 
@@ -292,8 +392,9 @@ void OoxmlPackage::verifyEntries() const
         m_open = openArchive(m_data);
     zip_t* const za = m_open->za;
     const zip_int64_t count = zip_get_num_entries(za, 0);
+    EntryChecker checker;
     for (zip_int64_t i = 0; i < count; ++i)
-        readEntry(za, i, false);
+        checker.check(za, static_cast<zip_uint64_t>(i));
 }
 
 std::string OoxmlPackage::contentTypesWith(const std::string& contentType) const
