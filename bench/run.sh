@@ -72,7 +72,7 @@ if [[ " $skip " != *" conversion "* ]]; then
     # The native engine checks every zip entry's checksum and flushes its templates to the
     # disk before it ends.
     median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-    cpTimes=(); cpSyncTimes=(); nativeTimes=()
+    cpTimes=(); cpSyncTimes=(); nativeTimes=(); unflushedTimes=()
     for round in 0 1 2 3 4 5; do
         fresh cp; rm -rf "$work/cp-out"; mkdir -p "$work/cp-out"
         t0=$(now); cp "$work"/cp/*.doc "$work"/cp/*.docx "$work/cp-out/"; t1=$(now)
@@ -85,13 +85,19 @@ if [[ " $skip " != *" conversion "* ]]; then
         "$native" auto --beside "$work"/native/*.doc "$work"/native/*.docx
         t1=$(now)
         [ "$round" -gt 0 ] && nativeTimes+=("$(secs "$t0" "$t1")")
+        fresh native
+        t0=$(now)
+        "$native" --no-flush auto --beside "$work"/native/*.doc "$work"/native/*.docx
+        t1=$(now)
+        [ "$round" -gt 0 ] && unflushedTimes+=("$(secs "$t0" "$t1")")
     done
     cpTime=$(median "${cpTimes[@]}"); cpSyncTime=$(median "${cpSyncTimes[@]}")
-    nativeTime=$(median "${nativeTimes[@]}")
+    nativeTime=$(median "${nativeTimes[@]}"); unflushedTime=$(median "${unflushedTimes[@]}")
     line "cp (one call, all files)" "$cpTime"
     line "cp then sync" "$cpSyncTime"
     line "native engine (one call, all files)" "$nativeTime"
     echo "    (native runs: ${nativeTimes[*]}; cp runs: ${cpTimes[*]})"
+    line "native engine, templates left unflushed" "$unflushedTime"
     [ "$(ls "$work"/native/*.dot | wc -l)" -eq "$docs" ] && [ "$(ls "$work"/native/*.dotx | wc -l)" -eq "$docs" ] \
         || { echo "the native engine did not write every template" >&2; exit 1; }
 
@@ -123,6 +129,7 @@ if [[ " $skip " != *" conversion "* ]]; then
     echo "    office per document / native:          $(ratio "$singleTime" "$nativeTime") x"
     echo "    native / cp:                           $(ratio "$nativeTime" "$cpTime") x   (target <= 3)"
     echo "    native / (cp then sync):               $(ratio "$nativeTime" "$cpSyncTime") x"
+    echo "    native unflushed / cp:                 $(ratio "$unflushedTime" "$cpTime") x"
 fi
 
 if [[ " $skip " != *" discovery "* ]]; then

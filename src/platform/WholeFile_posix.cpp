@@ -314,13 +314,18 @@ std::string put(const std::string& path, const WriteOptions& options, const Sour
 
     if (adopt) {
         file.reset();
-        const int result =
-            existsNow ? ::renameat(AT_FDCWD, source.writtenPath.c_str(), dir.fd, name.c_str())
-                      : ::linkat(AT_FDCWD, source.writtenPath.c_str(), dir.fd, name.c_str(), 0);
-        if (result != 0)
+        int result = -1;
+        if (!existsNow) {
+            result = ::linkat(AT_FDCWD, source.writtenPath.c_str(), dir.fd, name.c_str(), 0);
+            if (result != 0 && errno == EEXIST)
+                return "another file appeared at its name meanwhile";
+            if (result == 0)
+                ::unlink(source.writtenPath.c_str());
+        }
+        // Replacing, or a file system without hard links: the rename is the way.
+        if (result != 0 &&
+            ::renameat(AT_FDCWD, source.writtenPath.c_str(), dir.fd, name.c_str()) != 0)
             return describe(errno);
-        if (!existsNow)
-            ::unlink(source.writtenPath.c_str());
     } else if (unnamed) {
         char self[64];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd);
