@@ -83,42 +83,6 @@ std::string entryName(zip_t* za, zip_uint64_t index)
     return number;
 }
 
-// Unpacks one small part (XML, the mimetype) whole.
-std::string readPart(zip_t* za, zip_int64_t index)
-{
-    const auto at = static_cast<zip_uint64_t>(index);
-    const std::string name = entryName(za, at);
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za, at, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        fail("the size of the part " + quoted(name) + " cannot be read");
-    if (st.size > OoxmlPackage::kMaxXmlPartSize)
-        fail("the part " + quoted(name) + " claims " + std::to_string(st.size) +
-             " bytes, far more than such a part holds");
-    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-        fail(entryProblem(ZIP_ER_NOPASSWD, name));
-    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(za, at, 0));
-    if (!file)
-        fail(entryProblem(zip_error_code_zip(zip_get_error(za)), name));
-    std::string text;
-    char piece[64 * 1024];
-    std::uint64_t total = 0;
-    for (;;) {
-        const zip_int64_t n = zip_fread(file.get(), piece, sizeof piece);
-        if (n < 0)
-            fail(entryProblem(zip_error_code_zip(zip_file_get_error(file.get())), name));
-        if (n == 0)
-            break;
-        total += static_cast<std::uint64_t>(n);
-        if (total > st.size)
-            fail("the part " + quoted(name) + " is longer than its stated size");
-        text.append(piece, static_cast<std::size_t>(n));
-    }
-    if (total < st.size)
-        fail("the part " + quoted(name) + " is shorter than its stated size");
-    return text;
-}
-
 // Checks entries as they are stored: the compressed bytes come from libzip as they are, and
 // one inflater, reused from entry to entry, unpacks them in pieces into one buffer for the
 // checksum. A fresh inflater per entry would cost more than the unpacking of a small part.
@@ -138,7 +102,9 @@ public:
     EntryChecker(const EntryChecker&) = delete;
     EntryChecker& operator=(const EntryChecker&) = delete;
 
-    void check(zip_t* za, zip_uint64_t index)
+    // Checks the entry; with text given, also keeps its content there (a small part that is
+    // read: XML, the mimetype).
+    void check(zip_t* za, zip_uint64_t index, std::string* text = nullptr)
     {
         const std::string name = entryName(za, index);
         zip_stat_t st;
@@ -146,6 +112,9 @@ public:
         const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
         if (zip_stat_index(za, index, 0, &st) != 0 || (st.valid & needed) != needed)
             fail("the size of the part " + quoted(name) + " cannot be read");
+        if (text && st.size > OoxmlPackage::kMaxXmlPartSize)
+            fail("the part " + quoted(name) + " claims " + std::to_string(st.size) +
+                 " bytes, far more than such a part holds");
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             fail(entryProblem(ZIP_ER_NOPASSWD, name));
         if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
@@ -168,6 +137,11 @@ public:
             if (!deflated) {
                 crc = crc32(crc, m_in.get(), static_cast<uInt>(n));
                 total += static_cast<std::uint64_t>(n);
+                if (total > st.size)
+                    fail("the part " + quoted(name) + " is longer than its stated size");
+                if (text)
+                    text->append(reinterpret_cast<const char*>(m_in.get()),
+                                 static_cast<std::size_t>(n));
                 continue;
             }
             if (ended)
@@ -185,6 +159,8 @@ public:
                 total += produced;
                 if (total > st.size)
                     fail("the part " + quoted(name) + " is longer than its stated size");
+                if (text)
+                    text->append(reinterpret_cast<const char*>(m_out.get()), produced);
                 ended = result == Z_STREAM_END;
                 if (result == Z_BUF_ERROR && produced == 0)
                     break;
@@ -248,6 +224,8 @@ std::string openProblem(int code)
 struct OoxmlPackage::Open {
     MemoryArchive memory;
     zip_t* za = nullptr; // null once written
+    EntryChecker checker;
+    std::set<zip_uint64_t> checked; // the entries read whole already
 };
 
 OoxmlPackage::~OoxmlPackage() = default;
@@ -361,13 +339,13 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
             m_flavour = Flavour::OpenDocument;
             m_unsupported = "an OpenDocument package";
             if (mimetype >= 0)
-                m_openDocumentType = readPart(archive, mimetype);
+                m_openDocumentType = readPart(mimetype);
             return;
         }
         fail("it has no [Content_Types].xml");
     }
     m_contentTypesIndex = contentTypes;
-    std::string typesText = readPart(archive, contentTypes);
+    std::string typesText = readPart(contentTypes);
     if (typesText.size() >= 2 && ((typesText[0] == '\xFF' && typesText[1] == '\xFE') ||
                                   (typesText[0] == '\xFE' && typesText[1] == '\xFF'))) {
         m_unsupported = "[Content_Types].xml is in UTF-16";
@@ -375,7 +353,7 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
     }
     if (rels < 0)
         fail("it has no _rels/.rels");
-    m_mainPart = mainPartFromRelationships(readPart(archive, rels));
+    m_mainPart = mainPartFromRelationships(readPart(rels));
     if (zip_name_locate(archive, m_mainPart.c_str() + 1, ZIP_FL_NOCASE) < 0)
         fail("the main part " + m_mainPart + " is missing");
 
@@ -386,15 +364,23 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
         m_unsupported = "its main part is of the type " + m_mainType;
 }
 
+std::string OoxmlPackage::readPart(std::int64_t index) const
+{
+    std::string text;
+    m_open->checker.check(m_open->za, static_cast<zip_uint64_t>(index), &text);
+    m_open->checked.insert(static_cast<zip_uint64_t>(index));
+    return text;
+}
+
 void OoxmlPackage::verifyEntries() const
 {
     if (!m_open)
         m_open = openArchive(m_data);
     zip_t* const za = m_open->za;
     const zip_int64_t count = zip_get_num_entries(za, 0);
-    EntryChecker checker;
     for (zip_int64_t i = 0; i < count; ++i)
-        checker.check(za, static_cast<zip_uint64_t>(i));
+        if (!m_open->checked.count(static_cast<zip_uint64_t>(i)))
+            m_open->checker.check(za, static_cast<zip_uint64_t>(i));
 }
 
 std::string OoxmlPackage::contentTypesWith(const std::string& contentType) const

@@ -88,6 +88,8 @@ private:
     };
     using OpenArchive = std::unique_ptr<Open, OpenDeleter>;
     static OpenArchive openArchive(std::span<const std::uint8_t> data);
+    // One small part, unpacked whole and checked.
+    std::string readPart(std::int64_t index) const;
 
     std::span<const std::uint8_t> m_data;
     mutable OpenArchive m_open;
