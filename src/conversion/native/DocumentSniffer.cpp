@@ -71,6 +71,9 @@ Sniffed sniffCompoundFile(std::span<const std::uint8_t> bytes, bool whole)
     try {
         const cfb::CompoundFile file(bytes);
         const auto stream = file.find({u"WordDocument"});
+        // A password-protected Word 2007 package travels inside a compound file.
+        if (!stream && file.find({u"EncryptedPackage"}) && file.find({u"EncryptionInfo"}))
+            return matches("MS Word 2007 XML");
         if (!stream || file.entries()[*stream].type != cfb::DirectoryEntry::Stream)
             return damaged("The document is damaged: it is a compound file without a Word "
                            "document inside, not what its name claims.");
@@ -136,6 +139,8 @@ Sniffed sniffClaimed(const std::string& extension, std::span<const std::uint8_t>
         return sniffPackage(bytes, whole);
     if (startsWith(bytes, "{\\rtf"))
         return matches("Rich Text Format");
+    if (startsWith(bytes, "\xFFWPC"))
+        return matches("WordPerfect");
     const std::string head = headText(bytes, 4096);
     if (head.rfind("<?xml", 0) == 0 && head.find("<w:worddocument") != std::string::npos)
         return matches("MS Word 2003 XML");

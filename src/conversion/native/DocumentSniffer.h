@@ -10,13 +10,14 @@
 // The LibreOffice import filters returned:
 //   "MS Word 97"                  Word 97-2003 (.doc, .dot), encrypted ones too
 //   "MS Word 95", "MS WinWord 6.0" Word 95 and Word 6 binaries
-//   "MS Word 2007 XML"            a WordprocessingML document (.docx)
+//   "MS Word 2007 XML"            a WordprocessingML document (.docx), also encrypted
 //   "MS Word 2007 XML Template"   a WordprocessingML template (.dotx, .dotm)
 //   "MS Word 2007 XML VBA"        a macro-enabled document (.docm)
 //   "Rich Text Format"            RTF
 //   "writer8", "writer8_template" an OpenDocument text or text template (.odt, .ott)
 //   "MS Word 2003 XML"            Word 2003's XML document
 //   "HTML (StarWriter)"           a web page saved under a Word name
+//   "WordPerfect"                 a WordPerfect document under a Word name
 
 #include <cstdint>
 #include <span>

@@ -18,6 +18,11 @@ TEST(DocumentSniffer, TheContentDecidesTheFilterAndAClaimItDoesNotMeetIsDamage)
         buildCfb({{{"WordDocument"}, wordStream(0xA5DC, 104, 0, 1500)}}).bytes;
     const QByteArray word6 = buildCfb({{{"WordDocument"}, wordStream(0xA5DC, 101, 0, 1500)}}).bytes;
     const QByteArray noWord = buildCfb({{{"Workbook"}, QByteArray(5000, 'w')}}).bytes;
+    const QByteArray encrypted = buildCfb({{{"EncryptionInfo"}, QByteArray(200, 'e')},
+                                           {{"EncryptedPackage"}, QByteArray(5000, 'p')}})
+                                     .bytes;
+    const QByteArray wordPerfect =
+        QByteArray("\xFFWPC\x10\x00\x00\x00\x01\x0A", 10) + QByteArray(200, 'w');
     const QByteArray docx = buildZip(dir.filePath("a.zip"), wordPackage(ooxml::kDocumentType));
     const QByteArray dotx = buildZip(dir.filePath("b.zip"), wordPackage(ooxml::kTemplateType));
     const QByteArray docm =
@@ -65,6 +70,8 @@ TEST(DocumentSniffer, TheContentDecidesTheFilterAndAClaimItDoesNotMeetIsDamage)
         {"a.doc", rtf, V::Matches, "Rich Text Format"},
         {"a.doc", html, V::Matches, "HTML (StarWriter)"},
         {"a.doc", xml2003, V::Matches, "MS Word 2003 XML"},
+        {"a.docx", encrypted, V::Matches, "MS Word 2007 XML"},
+        {"a.doc", wordPerfect, V::Matches, "WordPerfect"},
         {"a.doc", QByteArray(), V::Damaged, "it is empty"},
         {"a.doc", doc.left(1), V::Damaged, "only 1 bytes"},
         {"a.dot", doc.left(7), V::Damaged, "is damaged"},
