@@ -410,6 +410,24 @@ TEST(WholeFileCommit, AFileAnotherProgramWroteTakesThePlaceUnderTheSameRules)
     EXPECT_EQ(namesIn(work), QStringList());
     QStringList expected{"a.doc", "a.dot", "link.dot"};
     EXPECT_EQ(namesIn(folder), expected);
+
+    // From another file system the content is copied in, under the same rules.
+    struct stat here {};
+    struct stat there {};
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/quillore-XXXXXX"));
+    if (!elsewhere.isValid() || ::stat(encoded(folder).constData(), &here) != 0 ||
+        ::stat(encoded(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system to write from";
+    writeFile(elsewhere.filePath("out.dot"), "from another disk");
+    EXPECT_EQ(commit(elsewhere.filePath("out.dot"), folder + "/b.dot"), "");
+    EXPECT_EQ(readAll(folder + "/b.dot"), "from another disk");
+    writeFile(elsewhere.filePath("out.dot"), "x");
+    EXPECT_NE(commit(elsewhere.filePath("out.dot"), folder + "/link.dot").find("symbolic link"),
+              std::string::npos);
+    EXPECT_EQ(namesIn(elsewhere.path()), QStringList());
+    expected << "b.dot";
+    expected.sort();
+    EXPECT_EQ(namesIn(folder), expected);
 }
 
 TEST(WholeFileNames, APathTooLongToOpenIsSaidSo)
