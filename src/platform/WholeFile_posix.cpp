@@ -247,7 +247,11 @@ std::string put(const std::string& path, const WriteOptions& options, const Sour
 #ifdef O_TMPFILE
         // An unnamed file becomes visible only once it is complete: a kill before the link
         // leaves nothing behind at all.
+        // The unnamed file is given its name through /proc; without /proc, a named one.
+        static const bool haveProc = ::access("/proc/self/fd", X_OK) == 0;
         int error = injected(WriteStep::UnnamedTemporary, path);
+        if (error == 0 && !haveProc)
+            error = EOPNOTSUPP;
         if (error == 0) {
             file.fd = ::openat(dir.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
             error = file.fd < 0 ? errno : 0;
