@@ -19,6 +19,7 @@
 #include "core/Prompts.h"
 #include "gui/Form1.h"
 #include "gui/ListView1.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     QuietPrompts prompts;
     quillore::setPrompts(&prompts);
 
-    // The bare engine: what DoItByFile asks of it for each document, nothing else.
+    // The bare engine: what DoItByFile asks of it for each document, and the flush at the end.
     quillore::OfficeEngine& engine = quillore::officeEngine();
     auto bare = [&] {
         const auto start = std::chrono::steady_clock::now();
@@ -99,6 +100,8 @@ int main(int argc, char** argv)
                            quillore::TemplateFormat::Dot);
             application->quit();
         }
+        // As the batch run does before "Done.": the new templates reach the disk.
+        quillore::flushNewFiles();
         return secondsSince(start);
     };
 
@@ -136,7 +139,7 @@ int main(int argc, char** argv)
         bareBest = round == 1 || b < bareBest ? b : bareBest;
         windowBest = round == 1 || w < windowBest ? w : windowBest;
     }
-    std::printf("  %-46s %10.3f s\n", "bare engine (create, open, saveAs, quit)", bareBest);
+    std::printf("  %-46s %10.3f s\n", "bare engine (create, open, saveAs, quit; flush)", bareBest);
     std::printf("  %-46s %10.3f s\n", "the window's batch run", windowBest);
     std::printf("  Ratios:\n");
     std::printf("    batch run / bare engine:               %.2f x   (target <= 1.5)\n",
