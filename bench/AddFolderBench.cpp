@@ -12,24 +12,12 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include "core/MainWindowPort.h"
+#include "BenchWindow.h"
 #include "core/Prompts.h"
 #include "discovery/AddFolderCommand.h"
 #include "gui/ListView1.h"
 
 namespace {
-
-class Window : public quillore::MainWindowPort {
-public:
-    quillore::MousePointer mousePointer() const override { return m_pointer; }
-    void setMousePointer(quillore::MousePointer state) override { m_pointer = state; }
-    bool option1Value() const override { return false; }
-    void setProgressValue(int) override {}
-    void setProgressText(const QString&) override {}
-
-private:
-    quillore::MousePointer m_pointer = quillore::MousePointer::Default;
-};
 
 // Answers the two questions of the command; anything else it shows is a failure report.
 class Answers : public quillore::Prompts {
@@ -77,7 +65,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    Window window;
+    quillore::bench::BenchWindow window;
     quillore::ListView1 list(window);
     list.addColumn(QStringLiteral("Files"));
     list.resize(800, 600);

@@ -15,22 +15,10 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "core/MainWindowPort.h"
+#include "BenchWindow.h"
 #include "gui/ListView1.h"
 
 namespace {
-
-class Window : public quillore::MainWindowPort {
-public:
-    quillore::MousePointer mousePointer() const override { return m_pointer; }
-    void setMousePointer(quillore::MousePointer state) override { m_pointer = state; }
-    bool option1Value() const override { return false; }
-    void setProgressValue(int) override {}
-    void setProgressText(const QString&) override {}
-
-private:
-    quillore::MousePointer m_pointer = quillore::MousePointer::Default;
-};
 
 double peakMiB()
 {
@@ -68,7 +56,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    Window window;
+    quillore::bench::BenchWindow window;
     quillore::ListView1 list(window);
     list.addColumn(QStringLiteral("Files"));
     list.resize(800, 600);
