@@ -1,51 +1,56 @@
 #include "conversion/IsInstalled.h"
 
-#include <memory>
+#include <QStringList>
 
-#include "conversion/Engines.h"
+#include "conversion/OfficeChecks.h"
 #include "core/AppTitle.h"
 #include "core/Prompts.h"
 
 namespace quillore {
 
-QString officeUnavailableMessage()
+QString officeUnavailableMessage(const QString& product)
 {
-    const QString paragraphBreak = QStringLiteral("\r\n\r\n");
-    return QStringLiteral("Error 842001. A normal instance of Word could not be created.") +
-           paragraphBreak +
-           QStringLiteral("1. Please make sure Word is installed on this computer.") +
-           paragraphBreak +
-           QStringLiteral("2. Please open Word normally and make sure a blank document opens "
-                          "immediately without any interrupting window (such as an Word file "
-                          "recovery window).") +
-           paragraphBreak +
-           QStringLiteral("3. Please make sure that when you double-click on a DOC or DOCX file "
-                          "that Word opens normally without any interrupting messages.") +
-           paragraphBreak +
-           QStringLiteral("4. All versions of Word are supported by this software except for "
-                          "the rare Word Starter and Student editions.");
+    QStringList paragraphs;
+    if (product == QLatin1String(WordProductName) || product.isEmpty()) {
+        paragraphs = {
+            QStringLiteral("Error 842001. A normal instance of Word could not be created."),
+            QStringLiteral("1. Please make sure Word is installed on this computer."),
+            QStringLiteral("2. Please open Word normally and make sure a blank document opens "
+                           "immediately without any interrupting window (such as an Word file "
+                           "recovery window)."),
+            QStringLiteral("3. Please make sure that when you double-click on a DOC or DOCX file "
+                           "that Word opens normally without any interrupting messages."),
+            QStringLiteral("4. All versions of Word are supported by this software except for "
+                           "the rare Word Starter and Student editions.")};
+    } else {
+        // Quillore runs LibreOffice with private profiles of its own, so a LibreOffice the
+        // user has open is no reason; a missing or broken installation is.
+        paragraphs = {
+            QStringLiteral("Error 842001. A normal instance of LibreOffice could not be created."),
+            QStringLiteral("1. Please make sure LibreOffice Writer is installed on this computer "
+                           "where Quillore looks for it: soffice on the PATH, or in LibreOffice's "
+                           "usual install folder."),
+            QStringLiteral("2. Please open LibreOffice Writer normally and make sure a blank "
+                           "document opens immediately without any interrupting window (such as "
+                           "a document recovery window)."),
+            QStringLiteral("3. Please run \"quillore-cli check\" in a terminal: it says which "
+                           "office program Quillore would use, its version, or why none can be "
+                           "started.")};
+    }
+    return paragraphs.join(QStringLiteral("\r\n\r\n"));
 }
 
 void CheckWordAvailable(const std::function<void()>& endProcess)
 {
-    std::unique_ptr<OfficeApplication> application;
-    try {
-        application = officeEngine().create();
-    } catch (...) {
-    }
-    if (!application) {
-        try {
-            prompts().messageBox(officeUnavailableMessage(), msgbox::OkOnly, applicationTitle());
-        } catch (...) {
-        }
-        endProcess();
+    const OfficeStatus status = probeOffice();
+    if (status.available)
         return;
-    }
     try {
-        application->quit();
+        prompts().messageBox(officeUnavailableMessage(status.product), msgbox::OkOnly,
+                             applicationTitle());
     } catch (...) {
     }
-    application.reset();
+    endProcess();
 }
 
 } // namespace quillore

@@ -36,6 +36,8 @@ public:
     virtual void quit() = 0;
     // The application's default property ("Microsoft Word" for Word).
     virtual std::string name() = 0;
+    // The program's version as it tells it; empty where it tells none.
+    virtual std::string version() { return {}; }
 };
 
 // One office program, as a class name is for automation ("Word.Application").

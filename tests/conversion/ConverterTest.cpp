@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "conversion/IsInstalled.h"
+#include "conversion/OfficeChecks.h"
 #include "conversion/Word1.h"
 #include "core/AppTitle.h"
 #include "core/ErrorTrap.h"
@@ -210,29 +211,67 @@ TEST(OfficeChecks, CheckWordAvailableQuitsWhatItCreated)
     EXPECT_TRUE(prompts.calls.empty());
 }
 
-TEST(OfficeChecks, CheckWordAvailableExplainsAndEndsWhenNoneCanBeCreated)
+TEST(OfficeChecks, CheckWordAvailableExplainsForTheOfficeInUseAndEnds)
 {
-    ScriptedPrompts prompts;
+    const struct {
+        std::string product;
+        QStringList paragraphs;
+    } cases[] = {
+        {"Microsoft Word",
+         {"Error 842001. A normal instance of Word could not be created.",
+          "1. Please make sure Word is installed on this computer.",
+          "2. Please open Word normally and make sure a blank document opens immediately without "
+          "any interrupting window (such as an Word file recovery window).",
+          "3. Please make sure that when you double-click on a DOC or DOCX file that Word opens "
+          "normally without any interrupting messages.",
+          "4. All versions of Word are supported by this software except for the rare Word "
+          "Starter and Student editions."}},
+        {"LibreOffice",
+         {"Error 842001. A normal instance of LibreOffice could not be created.",
+          "1. Please make sure LibreOffice Writer is installed on this computer where Quillore "
+          "looks for it: soffice on the PATH, or in LibreOffice's usual install folder.",
+          "2. Please open LibreOffice Writer normally and make sure a blank document opens "
+          "immediately without any interrupting window (such as a document recovery window).",
+          "3. Please run \"quillore-cli check\" in a terminal: it says which office program "
+          "Quillore would use, its version, or why none can be started."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.product);
+        ScriptedPrompts prompts;
+        ScriptedEngine engine;
+        engine.product = c.product;
+        engine.failures["create"] = "Class not registered";
+        QStringList order;
+        prompts.messageAnswers = {msgbox::IdOk};
+        CheckWordAvailable([&] { order << "end, after " + QString::number(prompts.calls.size()); });
+        EXPECT_EQ(order, QStringList({"end, after 1"}));
+        ASSERT_EQ(prompts.calls.size(), 1u);
+        EXPECT_EQ(prompts.calls[0].style, msgbox::OkOnly);
+        EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
+        EXPECT_EQ(prompts.calls[0].text.split("\r\n\r\n"), c.paragraphs);
+        EXPECT_EQ(engine.callList(), QStringList({"create"}));
+    }
+}
+
+TEST(OfficeChecks, TheProbeReturnsWhatItLearnt)
+{
     ScriptedEngine engine;
-    engine.failures["create"] = "Class not registered";
-    QStringList order;
-    prompts.messageAnswers = {msgbox::IdOk};
-    CheckWordAvailable([&] { order << "end, after " + QString::number(prompts.calls.size()); });
-    EXPECT_EQ(order, QStringList({"end, after 1"}));
-    ASSERT_EQ(prompts.calls.size(), 1u);
-    EXPECT_EQ(prompts.calls[0].style, msgbox::OkOnly);
-    EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
-    const QStringList paragraphs = prompts.calls[0].text.split("\r\n\r\n");
-    EXPECT_EQ(
-        paragraphs,
-        QStringList({"Error 842001. A normal instance of Word could not be created.",
-                     "1. Please make sure Word is installed on this computer.",
-                     "2. Please open Word normally and make sure a blank document opens "
-                     "immediately without any interrupting window (such as an Word file recovery "
-                     "window).",
-                     "3. Please make sure that when you double-click on a DOC or DOCX file that "
-                     "Word opens normally without any interrupting messages.",
-                     "4. All versions of Word are supported by this software except for the rare "
-                     "Word Starter and Student editions."}));
+    engine.product = "LibreOffice";
+    engine.productVersion = "7.4.7.2";
+    OfficeStatus status = probeOffice(ProbeDetail::WithVersion);
+    EXPECT_TRUE(status.available);
+    EXPECT_EQ(status.product, "LibreOffice");
+    EXPECT_EQ(status.version, "7.4.7.2");
+    EXPECT_EQ(status.reason, "");
+    EXPECT_EQ(engine.callList(), QStringList({"create", "version", "quit", "release application"}));
+
+    // Asked for availability only, it asks nothing more; a failure names its reason.
+    engine.calls.clear();
+    engine.failures["create"] = "soffice was not found";
+    status = probeOffice();
+    EXPECT_FALSE(status.available);
+    EXPECT_EQ(status.product, "LibreOffice");
+    EXPECT_EQ(status.version, "");
+    EXPECT_EQ(status.reason, "soffice was not found");
     EXPECT_EQ(engine.callList(), QStringList({"create"}));
 }

@@ -37,6 +37,11 @@ public:
         m_engine.record("name");
         return m_engine.runningName.value_or(m_engine.product);
     }
+    std::string version() override
+    {
+        m_engine.record("version");
+        return m_engine.productVersion;
+    }
 
 private:
     ScriptedEngine& m_engine;

@@ -13,8 +13,8 @@
 namespace quillore::test {
 
 // An office program that records every call, in order, as one text each:
-//   "create", "getRunning", "name", "open <path>", "saveAs <path> <format number>", "quit",
-//   "release document", "release application".
+//   "create", "getRunning", "name", "version", "open <path>", "saveAs <path> <format number>",
+//   "quit", "release document", "release application".
 // A call fails with a chosen description when failures holds its operation ("open"), or,
 // taking precedence, the operation with its argument ("open /d/a.doc").
 class ScriptedEngine : public OfficeEngine {
@@ -26,6 +26,7 @@ public:
     // The instance already running for this user, answering with this name; none when empty.
     std::optional<std::string> runningName;
     std::string product = "Microsoft Word";
+    std::string productVersion = "16.0";
     // Runs inside saveAs after it was recorded (write a file, post an event...).
     std::function<void(const std::string& path, TemplateFormat format)> onSaveAs;
 

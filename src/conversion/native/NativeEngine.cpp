@@ -228,6 +228,7 @@ public:
 
     void quit() override { m_fallback->quit(); }
     std::string name() override { return m_fallback->name(); }
+    std::string version() override { return m_fallback->version(); }
 
 private:
     std::unique_ptr<OfficeApplication> m_fallback;

@@ -254,6 +254,10 @@ public:
 
     void quit() override { m_session->end(); }
     std::string name() override { return m_session->engine.productName(); }
+    std::string version() override
+    {
+        return LibreOfficeEngine::versionOf(m_session->engine.officeProgram()).toStdString();
+    }
 
 private:
     std::shared_ptr<Session> m_session;
@@ -304,6 +308,24 @@ QString LibreOfficeEngine::findOffice()
         if (info.isFile() && info.isExecutable())
             return place;
     }
+    return {};
+}
+
+QString LibreOfficeEngine::versionOf(const QString& program)
+{
+    // "LibreOffice 7.4.7.2 40(Build:2)": the number after the name.
+    QProcess process;
+    prepareProcess(process);
+    process.start(program, {QStringLiteral("--version")});
+    if (!process.waitForFinished(30000)) {
+        killProcessTree(process);
+        return {};
+    }
+    const QStringList words =
+        QString::fromLocal8Bit(process.readAll()).simplified().split(QLatin1Char(' '));
+    for (const QString& word : words)
+        if (!word.isEmpty() && word.at(0).isDigit())
+            return word;
     return {};
 }
 

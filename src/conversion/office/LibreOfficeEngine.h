@@ -50,6 +50,8 @@ public:
     // The LibreOffice processes running for this user, leaving out those on the given
     // profile folder (Quillore's own conversions).
     static QList<qint64> runningOffices(const QString& ownProfileFolder);
+    // The version the program tells ("7.4.7.2"); empty when it tells none.
+    static QString versionOf(const QString& program);
     // The default profile folder in the user's cache folder.
     static QString defaultProfileFolder();
     // The work folder made by default: a new hidden folder inside the target folder.
