@@ -56,9 +56,8 @@ void DoItByFile(QString& path, const MainWindowPort& window, const DoItByFileOpt
     QString extension;
     bool option1 = false;
 
-    trap.step(100, [&] {
-        application = (options.engine ? *options.engine : officeEngine()).create();
-    });
+    trap.step(100,
+              [&] { application = (options.engine ? *options.engine : officeEngine()).create(); });
     trap.step(102, [&] { document = obtained(application).open(path.toStdString()); });
     trap.step(104, [&] { working = path; });
     trap.step(106, [&] { extension = GetFileExtension(working); });

@@ -25,8 +25,7 @@ struct DoItByFileOptions {
 
 // Turns one document into a template beside it. On return path holds the template's path,
 // whichever step failed; every failure is reported here and never passed on.
-void DoItByFile(QString& path, const MainWindowPort& window,
-                const DoItByFileOptions& options = {});
+void DoItByFile(QString& path, const MainWindowPort& window, const DoItByFileOptions& options = {});
 
 // True when an office program of the engine's kind already runs for this user.
 bool IsWordRunning();
