@@ -319,6 +319,13 @@ int listCommand(const CliOptions& options, const QStringList& unreadable)
 
 int checkCommand()
 {
+    // The office program exactly as convert would set it up.
+    const std::unique_ptr<OfficeEngine> office = makeDefaultOffice();
+    prepareOfficeWorkers(*office, 1, 0);
+    setOfficeEngine(office.get());
+    struct Restore {
+        ~Restore() { setOfficeEngine(nullptr); }
+    } restore;
     const OfficeStatus status = probeOffice(ProbeDetail::WithVersion);
     if (!status.available) {
         printTo(stdout,

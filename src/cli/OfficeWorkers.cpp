@@ -110,6 +110,10 @@ int prepareOfficeWorkers(OfficeEngine& office, int jobs, int timeoutSeconds)
 {
     (void)jobs;
     if (auto* libreOffice = dynamic_cast<LibreOfficeEngine*>(&office)) {
+        // An office program elsewhere than on the PATH and the usual places.
+        const QString program = qEnvironmentVariable("QUILLORE_SOFFICE");
+        if (!program.isEmpty())
+            libreOffice->setProgram(program);
         if (timeoutSeconds > 0)
             libreOffice->setTimeLimit(std::chrono::seconds(timeoutSeconds));
         // One conversion at a time until the engine has a pool of workers (setPoolSize(jobs),

@@ -16,7 +16,8 @@ namespace quillore::cli {
 
 // How many office conversions may run side by side for --jobs N, with the office engine set
 // up for it. Today's LibreOffice engine keeps one profile and its state for all conversions,
-// so it converts one document at a time. An engine with a pool of workers takes N (its pool
+// so it converts one document at a time. QUILLORE_SOFFICE in the environment names the
+// LibreOffice program to use. An engine with a pool of workers takes N (its pool
 // size set from --jobs here): this is the one place to change when it comes.
 int prepareOfficeWorkers(OfficeEngine& office, int jobs, int timeoutSeconds);
 

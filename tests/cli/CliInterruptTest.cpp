@@ -1,0 +1,97 @@
+// quillore-cli interrupted in the middle of office conversions by the real LibreOffice.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include "cli/CliSupport.h"
+#include "platform/Processes.h"
+#include "support/TemplateFiles.h"
+#include "support/TestEnvironment.h"
+
+using namespace quillore;
+using namespace quillore::test;
+
+namespace {
+
+// soffice.bin processes of this user on the profile below the cache folder.
+int officesOn(const QString& cacheFolder)
+{
+    const QString ours = QString::fromUtf8(QUrl::fromLocalFile(cacheFolder).toEncoded());
+    int count = 0;
+    for (const RunningProcess& p : processesOfThisUser(QStringLiteral("soffice.bin")))
+        for (const QString& arg : p.arguments)
+            if (arg.contains(ours)) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+int lines(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? static_cast<int>(f.readAll().count('\n')) : 0;
+}
+
+TEST(CliInterrupt, SigintEndsTheRunWithASummaryAndNoPartialTemplate)
+{
+    QTemporaryDir dir;
+    QTemporaryDir cache;
+    const QString tree = dir.path() + "/tree";
+    const int documents = 12;
+    ASSERT_TRUE(QDir().mkpath(tree));
+    for (int i = 0; i < documents; ++i)
+        ASSERT_TRUE(QFile::copy(samplesFolder() + "/Meeting Agenda.rtf",
+                                QStringLiteral("%1/Agenda %2.rtf").arg(tree).arg(i)));
+    const QString report = dir.path() + "/report.jsonl";
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CACHE_HOME", cache.path());
+    QProcess cli;
+    cli.setProcessEnvironment(environment);
+    cli.start(cliProgram(),
+              {"convert", "--to", "dot", "--ext", "rtf", "--jobs", "2", "--report", report, tree});
+    ASSERT_TRUE(cli.waitForStarted());
+
+    // Interrupted once the first template is written, with more to come.
+    QDeadlineTimer deadline(180000);
+    while (lines(report) < 1 && !deadline.hasExpired() && cli.state() == QProcess::Running)
+        QThread::msleep(50);
+    ASSERT_GE(lines(report), 1) << cli.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(180000));
+
+    const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 130) << err.toStdString();
+    EXPECT_TRUE(err.contains("interrupted")) << err.toStdString();
+    EXPECT_TRUE(err.contains("converted ")) << err.toStdString();
+
+    // Every template there is whole and reported; nothing else was left in the folder.
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QJsonObject> objects = reportObjects(file.readAll());
+    EXPECT_LT(objects.size(), documents);
+    int converted = 0;
+    for (const QJsonObject& o : objects) {
+        EXPECT_EQ(o["status"].toString(), "converted");
+        EXPECT_EQ(readDotTemplate(o["template"].toString()).error, "");
+        ++converted;
+    }
+    const QStringList left =
+        QDir(tree).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left.size(), documents + converted) << left.join(", ").toStdString();
+    EXPECT_EQ(officesOn(cache.path()), 0);
+}
+
+} // namespace
