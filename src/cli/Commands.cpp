@@ -134,7 +134,7 @@ Plan Run::plan(const Document& document) const
         options.outputDir.isEmpty() ? beside : placeUnder(options.outputDir, document, beside);
     plan.skip = options.skipExisting &&
                 (QFileInfo::exists(plan.target) || QFileInfo(plan.target).isSymLink());
-    plan.office = !plan.skip && needsOfficeProgram(document.path, format);
+    plan.office = !plan.skip && !likelyNative(document.path, format);
     return plan;
 }
 
@@ -151,7 +151,6 @@ DocumentResult Run::convert(const Document& document, const Plan& plan)
         return result;
     }
 
-    result.engine = plan.office ? QStringLiteral("office") : QStringLiteral("native");
     if (!options.outputDir.isEmpty() && !options.dryRun)
         QDir().mkpath(QFileInfo(plan.target).absolutePath());
 
@@ -169,8 +168,8 @@ DocumentResult Run::convert(const Document& document, const Plan& plan)
         DoItByFile(path, window, convertOptions);
         result.templatePath = path;
     }
-    if (OfficeWorkers::officeUsed())
-        result.engine = QStringLiteral("office");
+    result.engine =
+        OfficeWorkers::officeUsed() ? QStringLiteral("office") : QStringLiteral("native");
     result.officeUnavailable = OfficeWorkers::officeStartFailed();
     result.failures = sink.lines;
     result.status = !sink.lines.isEmpty() ? Status::Failed
@@ -202,7 +201,6 @@ void Run::work()
         progress.finished(result);
         std::lock_guard lock(mutex);
         results.append(result);
-        changed.notify_all();
     }
     std::lock_guard lock(mutex);
     --running;

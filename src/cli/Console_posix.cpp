@@ -1,6 +1,5 @@
 #include "cli/Console.h"
 
-#include <atomic>
 #include <csignal>
 
 #include <sys/ioctl.h>

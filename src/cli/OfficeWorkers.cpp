@@ -2,16 +2,17 @@
 
 #include <chrono>
 
+#include <QFile>
+#include <QFileInfo>
+
+#include "conversion/native/CompoundFile.h"
 #include "conversion/native/NativeEngine.h"
+#include "conversion/native/OoxmlPackage.h"
 #include "conversion/office/LibreOfficeEngine.h"
-#include "platform/WholeFile.h"
 
 namespace quillore::cli {
 
 namespace {
-
-// Beyond this the native engine leaves a document to the office program.
-constexpr std::int64_t kMaxNativeSize = std::int64_t(1) << 30;
 
 struct ThreadState {
     bool placeHeld = false;
@@ -41,6 +42,7 @@ public:
     }
     std::unique_ptr<OfficeDocument> open(const std::string& path) override
     {
+        t_state.officeUsed = true;
         return m_real->open(path);
     }
     void quit() override { m_real->quit(); }
@@ -124,32 +126,18 @@ int prepareOfficeWorkers(OfficeEngine& office, int jobs, int timeoutSeconds)
     return 1;
 }
 
-bool needsOfficeProgram(const QString& path, TemplateFormat format)
+bool likelyNative(const QString& path, TemplateFormat format)
 {
-    QByteArray bytes;
-    std::string error;
-    switch (readWholeFile(path.toStdString(), kMaxNativeSize, bytes, error)) {
-    case ReadOutcome::Read:
-        break;
-    case ReadOutcome::TooLarge:
-        return true;
-    default:
-        return false;
-    }
-    try {
-        const NativeInspection inspection = inspectDocument(bytesOf(bytes));
-        switch (inspection.kind) {
-        case NativeInspection::Kind::WordBinary:
-            return format != TemplateFormat::Dot;
-        case NativeInspection::Kind::WordPackage:
-            return format != TemplateFormat::Dotx;
-        case NativeInspection::Kind::Other:
-            return true;
-        }
-    } catch (...) {
-        // Damaged: the native engine says so when it opens the document.
-    }
-    return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // opening fails there as well, with the native engine's description
+    const QByteArray head = file.read(8);
+    const std::span<const std::uint8_t> bytes = bytesOf(head);
+    if (format == TemplateFormat::Dot)
+        return cfb::hasSignature(bytes);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return ooxml::looksLikeZip(bytes) &&
+           (suffix == QLatin1String("docx") || suffix == QLatin1String("dotx"));
 }
 
 OfficeWorkers::OfficeWorkers(OfficeEngine& office, int places)
@@ -188,11 +176,10 @@ void OfficeWorkers::release()
 
 std::unique_ptr<OfficeApplication> OfficeWorkers::createHoldingPlace(bool placeHeld)
 {
-    t_state.officeUsed = true;
     {
         std::lock_guard lock(m_mutex);
         if (m_startFailed) {
-            t_state.startFailed = true;
+            t_state.startFailed = t_state.officeUsed = true;
             throw OfficeError(m_startFailure);
         }
     }
@@ -207,7 +194,7 @@ std::unique_ptr<OfficeApplication> OfficeWorkers::createHoldingPlace(bool placeH
         std::lock_guard lock(m_mutex);
         m_startFailed = true;
         m_startFailure = e.what();
-        t_state.startFailed = true;
+        t_state.startFailed = t_state.officeUsed = true;
         throw;
     }
 }

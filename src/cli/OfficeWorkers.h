@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -21,10 +22,12 @@ namespace quillore::cli {
 // size set from --jobs here): this is the one place to change when it comes.
 int prepareOfficeWorkers(OfficeEngine& office, int jobs, int timeoutSeconds);
 
-// True when converting the document into the format needs the office program: what the
-// native engine cannot do by changing one mark. A document that cannot be read counts as
-// native: opening it fails there with the same description, without an office start.
-bool needsOfficeProgram(const QString& path, TemplateFormat format);
+// True when the document's first bytes and extension say the native engine converts it into
+// the format: a compound file bound for .dot, a .docx or .dotx package bound for .dotx. Only
+// the signature is read, so a guess can be wrong both ways (a Word 6 file, a damaged one);
+// either engine converts every document, the guess only decides which starts the office
+// program up front (the window's way) and which only when a document turns out to need it.
+bool likelyNative(const QString& path, TemplateFormat format);
 
 // The office program shared by the conversions of one run, with two faces:
 // - for documents that need it: each creation takes one of the office's places (waiting for
@@ -60,7 +63,9 @@ public:
     // Made by the engines' applications.
     std::unique_ptr<OfficeApplication> createHoldingPlace(bool placeHeld);
 
-    // What the conversions on the calling thread did since beginDocument().
+    // What the conversions on the calling thread did since beginDocument(): whether a
+    // document was opened in the office program (or it failed to start), and whether it
+    // failed to start.
     static void beginDocument(bool placeHeld);
     static bool officeUsed();
     static bool officeStartFailed();
