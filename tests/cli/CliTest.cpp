@@ -177,6 +177,26 @@ TEST(Cli, SkipExistingKeepsTheTemplateByteForByte)
     EXPECT_TRUE(result.errText().contains("converted 1, skipped 1, failed 0"));
 }
 
+TEST(Cli, QuietSaysNothingOnSuccessAndVerboseALinePerDocument)
+{
+    QTemporaryDir dir;
+    makeTree(dir.path());
+    const CliResult quiet =
+        runQuilloreCli({"convert", "--to", "dot", "--ext", "doc", "--quiet", dir.path()});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.errText(), "");
+    EXPECT_TRUE(quiet.out.isEmpty());
+
+    const CliResult verbose =
+        runQuilloreCli({"convert", "--to", "dot", "--ext", "doc", "--verbose", dir.path()});
+    EXPECT_EQ(verbose.exitCode, 0);
+    const QString err = verbose.errText();
+    EXPECT_TRUE(err.contains("[1/2] converted ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("[2/2] converted ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Memo.dot (native")) << err.toStdString();
+    EXPECT_TRUE(err.contains("converted 2, skipped 0, failed 0")) << err.toStdString();
+}
+
 TEST(Cli, ReplacesAnExistingTemplateByDefault)
 {
     QTemporaryDir dir;
