@@ -22,14 +22,14 @@ namespace {
 
 class Window : public quillore::MainWindowPort {
 public:
-    int mousePointer() const override { return m_pointer; }
-    void setMousePointer(int state) override { m_pointer = state; }
+    quillore::MousePointer mousePointer() const override { return m_pointer; }
+    void setMousePointer(quillore::MousePointer state) override { m_pointer = state; }
     bool option1Value() const override { return false; }
     void setProgressValue(int) override {}
     void setProgressText(const QString&) override {}
 
 private:
-    int m_pointer = quillore::pointer::Default;
+    quillore::MousePointer m_pointer = quillore::MousePointer::Default;
 };
 
 double peakMiB()

@@ -11,11 +11,14 @@
 #   Command line: quillore-cli convert on 1,000 .doc (--to dot) and 1,000 .docx (--to dotx)
 #   against cp of the same files; on 100 .rtf with --jobs 2 against one soffice --convert-to
 #   call for all of them, per document.
+#   Batch run: 1,000 .doc turned into .dot by the real window's batch run (offscreen) against
+#   the bare native engine on the same files.
 # Settings (environment): BENCH_DOCS (documents of each kind, default 150),
 # BENCH_OFFICE_SAMPLE (documents converted one soffice per document, default 10),
 # BENCH_FOLDERS / BENCH_FILES_PER_FOLDER (default 10000 / 10), BENCH_CACHE (the cache folder),
 # BENCH_ROWS (job list rows, default 100000), BENCH_CLI_DOCS / BENCH_CLI_RTF (default 1000 / 100),
-# BENCH_SKIP (words: conversion, discovery, joblist, cli). Quick runs are the best of three.
+# BENCH_BATCH (batch run documents, default 1000),
+# BENCH_SKIP (words: conversion, discovery, joblist, cli, batch). Quick runs are the best of three.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 docs=${BENCH_DOCS:-150}
@@ -25,6 +28,7 @@ perFolder=${BENCH_FILES_PER_FOLDER:-10}
 cache=${BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillore-bench}
 skip=${BENCH_SKIP:-}
 rows=${BENCH_ROWS:-100000}
+batchDocs=${BENCH_BATCH:-1000}
 build=$root/build-bench
 
 now() { date +%s.%N; }
@@ -236,4 +240,19 @@ if [[ " $skip " != *" joblist "* ]]; then
     cmake --build "$guiBuild" --target quillore_joblist_bench >/dev/null
     echo
     QT_QPA_PLATFORM=offscreen "$guiBuild/bench/quillore_joblist_bench" "$rows"
+fi
+
+if [[ " $skip " != *" batch "* ]]; then
+    set_dir=$cache/docs-$docs
+    if [ -f "$set_dir/done" ]; then
+        guiBuild=$root/build-bench-gui
+        cmake -S "$root" -B "$guiBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORE_BUILD_GUI=ON \
+            -DBUILD_TESTING=OFF >/dev/null
+        cmake --build "$guiBuild" --target quillore_batch_bench >/dev/null
+        echo
+        echo "Batch run of $batchDocs .doc -> .dot through the window (offscreen), best of three"
+        QT_QPA_PLATFORM=offscreen "$guiBuild/bench/quillore_batch_bench" "$set_dir/doc" "$batchDocs"
+    else
+        echo "The batch run needs the conversion benchmark's documents: run it without BENCH_SKIP=conversion once" >&2
+    fi
 fi

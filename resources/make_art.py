@@ -10,8 +10,12 @@ always produces byte-identical files (no timestamps in any chunk).
 
 Files written:
     quillore.png      256x256 application icon
-    quillore-32.png   32x32 (redrawn with heavier strokes, not scaled down)
-    quillore-16.png   16x16 (simplified drawing so it stays readable)
+    quillore-N.png    the same at N = 128, 64, 48, 32, 24, 22 and 16 pixels, the
+                      sizes of the desktop's hicolor icon theme (each redrawn for
+                      its size, not scaled down: heavier strokes when small, and
+                      a simplified drawing at 16 so it stays readable)
+    quillore.svg      the 256-unit drawing as vector paths, for the theme's
+                      scalable folder
     quillore.ico      16, 32, 48 (BMP entries) and 256 (PNG entry)
     HAND-M.CUR        32x32 pointing hand, hotspot at the fingertip
     drag.ico          32x32 "drag a row" pointer, arrow tip at the centre
@@ -247,17 +251,17 @@ def _notch(vane_side_point, towards, depth):
     return (x + (tx - x) * depth, y + (ty - y) * depth)
 
 
-def draw_icon(size):
+def draw_icon(size, canvas=None):
     """The application icon: a page of a template, its corner folded, and a
     quill writing on it. Drawn in a 256-unit space and scaled; small sizes get
     whole-pixel lines and fewer details instead of a blurred reduction."""
-    c = Canvas(size, size)
+    c = canvas if canvas is not None else Canvas(size, size)
     s = size / 256.0
     small = size <= 20
     medium = 20 < size <= 48
     # Outline width in device pixels; at small sizes an outline that straddles
     # two pixel columns turns into a grey smear, so edges are snapped.
-    line_px = {16: 1, 32: 1, 48: 2}.get(size, max(1.0, 7.0 * s))
+    line_px = {16: 1, 22: 1, 24: 1, 32: 1, 48: 2, 64: 2}.get(size, max(1.0, 7.0 * s))
     line = line_px / s
 
     def edge(u):
@@ -435,6 +439,47 @@ def _shrink(poly, d):
     return out
 
 
+class SvgCanvas:
+    """Records the same fills as vector paths. Every outline of one fill goes
+    into one path, turned the same way round, so SVG's non-zero rule merges
+    overlaps exactly as the rasteriser does."""
+
+    def __init__(self, width, height):
+        self.w = width
+        self.h = height
+        self.paths = []
+
+    def fill(self, polygons, colour):
+        parts = []
+        for poly in polygons:
+            if len(poly) < 3:
+                continue
+            if _signed_area(poly) < 0:
+                poly = list(reversed(poly))
+            points = " ".join("%s %s" % (_num(x), _num(y)) for x, y in poly)
+            parts.append("M" + points + "Z")
+        if not parts:
+            return
+        r, g, b, a = colour
+        attrs = 'fill="#%02x%02x%02x"' % (_byte(r), _byte(g), _byte(b))
+        if a < 1.0:
+            attrs += ' fill-opacity="%s"' % _num(a)
+        self.paths.append('<path %s d="%s"/>' % (attrs, "".join(parts)))
+
+    def svg_bytes(self):
+        head = ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
+                'viewBox="0 0 %d %d">' % (self.w, self.h, self.w, self.h))
+        body = "\n".join(self.paths)
+        return ('<?xml version="1.0" encoding="UTF-8"?>\n' + head + "\n" +
+                body + "\n</svg>\n").encode("utf-8")
+
+
+def _num(v):
+    text = "%.2f" % v
+    text = text.rstrip("0").rstrip(".")
+    return "0" if text == "-0" else text
+
+
 # ---------------------------------------------------------------------------
 # File formats
 # ---------------------------------------------------------------------------
@@ -505,14 +550,16 @@ def main():
         os.path.abspath(__file__))
     os.makedirs(outdir, exist_ok=True)
 
-    icons = {size: draw_icon(size).rgba_rows() for size in (16, 32, 48, 256)}
+    theme_sizes = (16, 22, 24, 32, 48, 64, 128, 256)
+    icons = {size: draw_icon(size).rgba_rows() for size in theme_sizes}
     hand = draw_hand().rgba_rows()
     drag = draw_drag().rgba_rows()
 
-    files = {
-        "quillore.png": png_bytes(icons[256]),
-        "quillore-32.png": png_bytes(icons[32]),
-        "quillore-16.png": png_bytes(icons[16]),
+    files = {"quillore.png": png_bytes(icons[256])}
+    for size in theme_sizes[:-1]:
+        files["quillore-%d.png" % size] = png_bytes(icons[size])
+    files.update({
+        "quillore.svg": draw_icon(256, SvgCanvas(256, 256)).svg_bytes(),
         "quillore.ico": icon_file([(16, dib_bytes(icons[16])),
                                    (32, dib_bytes(icons[32])),
                                    (48, dib_bytes(icons[48])),
@@ -520,7 +567,7 @@ def main():
         "HAND-M.CUR": icon_file([(32, dib_bytes(hand))],
                                 cursor_hotspot=HAND_HOTSPOT),
         "drag.ico": icon_file([(32, dib_bytes(drag))]),
-    }
+    })
     for name, data in files.items():
         with open(os.path.join(outdir, name), "wb") as fh:
             fh.write(data)

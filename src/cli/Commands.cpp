@@ -55,8 +55,8 @@ public:
 class FormatChoice : public MainWindowPort {
 public:
     explicit FormatChoice(bool dot) : m_dot(dot) {}
-    int mousePointer() const override { return pointer::Default; }
-    void setMousePointer(int) override {}
+    MousePointer mousePointer() const override { return MousePointer::Default; }
+    void setMousePointer(MousePointer) override {}
     bool option1Value() const override { return m_dot; }
     void setProgressValue(int) override {}
     void setProgressText(const QString&) override {}

@@ -52,21 +52,22 @@ void BatchRun::PushButton2_Click(JobList& list, MainWindowPort& window)
             trap.step(116, [&] { yieldToEvents(); });
             // The hourglass holds from the first conversion on, so that the list's removal
             // commands stay out of the way.
-            trap.step(118, [&] { window.setMousePointer(pointer::Hourglass); });
+            trap.step(118, [&] { window.setMousePointer(MousePointer::Hourglass); });
             trap.step(120, [&] { DoItByFile(path, window); });
-            trap.step(122, [&] { window.setMousePointer(pointer::Hourglass); });
+            trap.step(122, [&] { window.setMousePointer(MousePointer::Hourglass); });
             trap.step(124, [&] { ++i; });
         }
-        trap.step(126, [&] { window.setMousePointer(pointer::Default); });
+        trap.step(126, [&] { window.setMousePointer(MousePointer::Default); });
         trap.step(128, [&] { window.setProgressValue(0); });
         trap.step(130, [&] { window.setProgressText(QStringLiteral("Progress Bar")); });
         trap.step(132, [&] {
-            prompts().messageBox(QStringLiteral("Done."), msgbox::OkOnly, applicationTitle());
+            prompts().messageBox(QStringLiteral("Done."), MessageBoxStyle::OkOnly,
+                                 applicationTitle());
         });
     }
     if (emptyList)
         trap.step(134, [&] {
-            prompts().messageBox(QStringLiteral("No files added."), msgbox::OkOnly,
+            prompts().messageBox(QStringLiteral("No files added."), MessageBoxStyle::OkOnly,
                                  applicationTitle());
         });
     trap.step(136, [&] { m_runInProgress = false; });

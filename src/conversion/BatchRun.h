@@ -5,6 +5,11 @@
 
 namespace quillore {
 
+// Where the error report says a failure of this procedure happened.
+namespace location {
+inline const char* const PushButton2 = "in Tamsel2021/08/31.Form1.PushButton2_Click ";
+} // namespace location
+
 // "Start Saving As Dot": converts every row of the job list, top to bottom, one document at
 // a time, with progress on the window's bar. The window owns one.
 class BatchRun {

@@ -46,7 +46,7 @@ void CheckWordAvailable(const std::function<void()>& endProcess)
     if (status.available)
         return;
     try {
-        prompts().messageBox(officeUnavailableMessage(status.product), msgbox::OkOnly,
+        prompts().messageBox(officeUnavailableMessage(status.product), MessageBoxStyle::OkOnly,
                              applicationTitle());
     } catch (...) {
     }

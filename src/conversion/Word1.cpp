@@ -106,7 +106,8 @@ bool WarnIfWordOpen()
         QStringLiteral("Word may be open. It is recommended that you close Word first. Use "
                        "Ctrl+Alt+Del > Task Manager > WINWORD.EXE if necessary.\r\n\r\n"
                        "Would you like to proceed anyway?");
-    return prompts().messageBox(text, msgbox::YesNo, applicationTitle()) != msgbox::IdYes;
+    return prompts().messageBox(text, MessageBoxStyle::YesNo, applicationTitle()) !=
+           MessageBoxAnswer::Yes;
 }
 
 } // namespace quillore

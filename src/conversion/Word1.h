@@ -10,6 +10,11 @@
 
 namespace quillore {
 
+// Where the error report says a failure of this procedure happened.
+namespace location {
+inline const char* const DoItByFile = "in Tamsel2021/08/31.Word.DoItByFile ";
+} // namespace location
+
 class OfficeEngine;
 
 // What the command line asks of a conversion beyond the window's. The defaults are the
@@ -38,7 +43,8 @@ bool WarnIfWordOpen();
 QString cutFileExtension(const QString& path, const QString& extension,
                          QChar separator = nativeSeparator());
 
-// The template path DoItByFile writes for a document ("Report.doc" -> "Report.dot").
+// The template path DoItByFile writes for a document ("Report.doc" -> "Report.dot"), for
+// callers that need it before converting (the command line's --skip-existing).
 QString templatePathFor(const QString& documentPath, bool option1,
                         QChar separator = nativeSeparator());
 

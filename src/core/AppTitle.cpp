@@ -35,7 +35,7 @@ QString titleForProductName(const QString& name)
     return s;
 }
 
-void SetApplicationTitle()
+void setApplicationTitleFromProductName()
 {
     setApplicationTitle(titleForProductName(QString::fromLatin1(ProductName)));
 }

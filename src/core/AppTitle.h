@@ -19,6 +19,6 @@ QString titleForProductName(const QString& name);
 QString homePageAddress();
 
 // Sets the application title from the product display name.
-void SetApplicationTitle();
+void setApplicationTitleFromProductName();
 
 } // namespace quillore

@@ -11,7 +11,7 @@ public:
     void errorReport(const QString& location, int line, const QString& description) override
     {
         prompts().messageBox(errorReportText(location, line, description),
-                             msgbox::OkOnly | msgbox::Exclamation,
+                             MessageBoxStyle::OkOnlyExclamation,
                              QStringLiteral("Application Error"));
     }
 };

@@ -24,7 +24,6 @@ QString describeException(std::exception_ptr error)
 
 void ErrorTrap::report(std::exception_ptr error)
 {
-    ++m_failures;
     ShowErrorReport(m_location, m_line, describeException(error));
 }
 

@@ -7,19 +7,6 @@
 
 namespace quillore {
 
-// Location texts of the trapped procedures.
-namespace location {
-inline const char* const FormLoad = "in Tamsel2021/08/31.Form1.Form_Load ";
-inline const char* const PushButton1 = "in Tamsel2021/08/31.Form1.PushButton1_Click ";
-inline const char* const PushButton2 = "in Tamsel2021/08/31.Form1.PushButton2_Click ";
-inline const char* const PushButton3 = "in Tamsel2021/08/31.Form1.PushButton3_Click ";
-inline const char* const PushButton4 = "in Tamsel2021/08/31.Form1.PushButton4_Click ";
-inline const char* const PushButton5 = "in Tamsel2021/08/31.Form1.PushButton5_Click ";
-inline const char* const DoItByFile = "in Tamsel2021/08/31.Word.DoItByFile ";
-inline const char* const GetSubDirectories2016 =
-    "in Kestrin2021/08/31.AddFolder.GetSubDirectories2016 ";
-} // namespace location
-
 // The description a caught exception carries.
 QString describeException(std::exception_ptr error);
 
@@ -35,10 +22,6 @@ public:
     explicit ErrorTrap(QString location) : m_location(std::move(location)) {}
     ErrorTrap(const ErrorTrap&) = delete;
     ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-    const QString& location() const { return m_location; }
-    // The number of the last numbered step begun; 0 before the first one.
-    int line() const { return m_line; }
 
     // A numbered statement.
     template <class F> void step(int line, F&& body)
@@ -69,15 +52,11 @@ public:
         }
     }
 
-    // The number of reports this trap has shown.
-    int failures() const { return m_failures; }
-
 private:
     void report(std::exception_ptr error);
 
     QString m_location;
     int m_line = 0;
-    int m_failures = 0;
 };
 
 } // namespace quillore

@@ -5,15 +5,36 @@
 
 namespace quillore {
 
-// Message box styles and answers, with the values the classic message box uses.
-namespace msgbox {
-inline constexpr int OkOnly = 0;
-inline constexpr int YesNo = 4;
-inline constexpr int Exclamation = 48;
-inline constexpr int IdOk = 1;
-inline constexpr int IdYes = 6;
-inline constexpr int IdNo = 7;
-} // namespace msgbox
+// Message box styles and answers, with the values the classic message box uses. A style is
+// a set of buttons, optionally combined with an icon.
+enum class MessageBoxStyle : int {
+    OkOnly = 0,
+    YesNo = 4,
+    Exclamation = 48,
+    OkOnlyExclamation = OkOnly | Exclamation,
+};
+
+constexpr MessageBoxStyle operator|(MessageBoxStyle a, MessageBoxStyle b)
+{
+    return static_cast<MessageBoxStyle>(static_cast<int>(a) | static_cast<int>(b));
+}
+
+// The buttons of the style (its low three bits).
+constexpr MessageBoxStyle buttonsOf(MessageBoxStyle style)
+{
+    return static_cast<MessageBoxStyle>(static_cast<int>(style) & 7);
+}
+
+constexpr bool hasExclamation(MessageBoxStyle style)
+{
+    return (static_cast<int>(style) & 48) == 48;
+}
+
+enum class MessageBoxAnswer : int {
+    Ok = 1,
+    Yes = 6,
+    No = 7,
+};
 
 struct FileDialogRequest {
     QString title;
@@ -28,8 +49,9 @@ class Prompts {
 public:
     virtual ~Prompts() = default;
 
-    // A message box; returns the answer (msgbox::IdOk, IdYes, IdNo).
-    virtual int messageBox(const QString& text, int style, const QString& caption) = 0;
+    // A message box; returns the button pressed.
+    virtual MessageBoxAnswer messageBox(const QString& text, MessageBoxStyle style,
+                                        const QString& caption) = 0;
 
     // The one-line input box; returns the empty text when cancelled.
     virtual QString inputBox(const QString& prompt, const QString& title,

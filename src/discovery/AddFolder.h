@@ -5,6 +5,12 @@
 
 namespace quillore {
 
+// Where the error report says a failure of this procedure happened.
+namespace location {
+inline const char* const GetSubDirectories2016 =
+    "in Kestrin2021/08/31.AddFolder.GetSubDirectories2016 ";
+} // namespace location
+
 // Appends to the folder list every folder beneath its entries that may be searched, level by
 // level (the seed entries first, then every folder one level down, then two, ...). Entries
 // end with the native separator; the caller seeds the list the same way. A folder whose

@@ -29,32 +29,33 @@ void addFolderCommand(JobList& list, MainWindowPort& window)
     QString lastFolder;
 
     trap.step(100, [&] {
-        answer = prompts().inputBox(
-            ExtensionPrompt, applicationTitle(),
-            GetSetting(QString::fromLatin1(settingkey::Extension), QStringLiteral("doc")));
+        answer = prompts().inputBox(ExtensionPrompt, applicationTitle(),
+                                    GetSetting(SettingKey::Extension, QStringLiteral("doc")));
         if (!answer.isEmpty())
-            SaveSetting(QString::fromLatin1(settingkey::Extension), answer);
+            SaveSetting(SettingKey::Extension, answer);
     });
     if (trap.test(102, [&] { return answer.isEmpty(); }))
         return;
 
     trap.step(104, [&] {
-        lastFolder = GetSetting(QString::fromLatin1(settingkey::LastFolder));
+        lastFolder = GetSetting(SettingKey::LastFolder);
         chosen = prompts().browseForFolder(FolderTitle, lastFolder);
     });
     if (trap.test(106, [&] { return chosen.isEmpty(); }))
         return;
     trap.step(333, [&] { lastFolder = chosen; });
-    trap.step(334, [&] { SaveSetting(QString::fromLatin1(settingkey::LastFolder), lastFolder); });
+    trap.step(334, [&] { SaveSetting(SettingKey::LastFolder, lastFolder); });
 
     // The hourglass is what the list's removal commands look at: they wait for the scan.
-    trap.step(112, [&] { window.setMousePointer(pointer::Hourglass); });
+    trap.step(112, [&] { window.setMousePointer(MousePointer::Hourglass); });
     QStringList folders;
     trap.step(114, [&] { folders = QStringList{chosen + separator}; });
     trap.step(116, [&] { GetSubDirectories2016(folders, true); });
 
+    // The loops keep their step numbers in comments: walking a list in memory cannot fail,
+    // so they run outside the trap.
     const QString pattern = QStringLiteral("*.") + answer;
-    for (const QString& entry : folders) { // 118
+    for (const QString& entry : folders) { // step 118
         QString folder;
         QStringList names;
         trap.step(120, [&] {
@@ -62,17 +63,17 @@ void addFolderCommand(JobList& list, MainWindowPort& window)
             folder.chop(1);
         });
         trap.step(122, [&] { names = GetFilesInFolder(folder, pattern); });
-        for (const QString& name : names) { // 124
+        for (const QString& name : names) { // step 124
             if (trap.test(126, [&] { return isOfficeLockName(name); }))
                 continue;
             QString path;
             trap.step(128, [&] { path = folder + separator + name; });
             if (trap.test(132, [&] { return isListableFile(path); }))
                 trap.step(132, [&] { list.AddFileToList(NormalizePath(path)); });
-        } // 134
+        } // step 134
     }
 
-    trap.step(136, [&] { window.setMousePointer(pointer::Default); });
+    trap.step(136, [&] { window.setMousePointer(MousePointer::Default); });
 }
 
 } // namespace quillore

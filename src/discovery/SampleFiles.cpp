@@ -100,21 +100,21 @@ void RecordSampleList()
     QStringList paths;
     for (const QString& name : names)
         paths << folder + QDir::separator() + name;
-    SaveSetting(QString::fromLatin1(settingkey::Snapshot),
+    SaveSetting(SettingKey::Snapshot,
                 ScrambleText(paths.join(Bar), QString::fromLatin1(SampleListKey)));
 }
 
 void LoadSampleFiles(JobList& list)
 {
-    const QString text = UnscrambleText(GetSetting(QString::fromLatin1(settingkey::Snapshot)),
-                                        QString::fromLatin1(SampleListKey));
+    const QString text =
+        UnscrambleText(GetSetting(SettingKey::Snapshot), QString::fromLatin1(SampleListKey));
     const QStringList pieces = text.isEmpty() ? QStringList() : text.split(Bar);
     for (const QString& path : pieces) {
         if (PathExists(path) && !list.IsInList(path))
             list.AddFileToList(path);
     }
-    if (prompts().messageBox(OpenFolderQuestion, msgbox::YesNo, applicationTitle()) ==
-        msgbox::IdYes)
+    if (prompts().messageBox(OpenFolderQuestion, MessageBoxStyle::YesNo, applicationTitle()) ==
+        MessageBoxAnswer::Yes)
         prompts().openFolder(samplesFolder());
 }
 

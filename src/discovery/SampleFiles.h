@@ -6,6 +6,11 @@
 
 namespace quillore {
 
+// Where the error report says a failure of this procedure happened.
+namespace location {
+inline const char* const PushButton5 = "in Tamsel2021/08/31.Form1.PushButton5_Click ";
+} // namespace location
+
 // The key of the sample record. It hides the paths from a casual look at the settings and
 // protects nothing, so it is a plain constant.
 inline const char* const SampleListKey = "quintral";

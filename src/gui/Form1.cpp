@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QTimer>
 
 #include "conversion/BatchRun.h"
 #include "conversion/IsInstalled.h"
@@ -58,18 +60,57 @@ QFont arial(qreal points)
 }
 
 // The bar shows its text exactly; QProgressBar's format would read "%" as a placeholder.
+// A batch of small documents changes value and text hundreds of times a second, and
+// QProgressBar repaints at once on every visible change: the bar is repainted at most once a
+// frame instead, always with its newest value and text. The value and text it reports are
+// always the newest; going back to the start is shown at once.
 class TextProgressBar : public QProgressBar {
 public:
-    using QProgressBar::QProgressBar;
+    explicit TextProgressBar(QWidget* parent) : QProgressBar(parent)
+    {
+        m_frame.setSingleShot(true);
+        connect(&m_frame, &QTimer::timeout, this, &TextProgressBar::showPending);
+    }
+    void setShownValue(int value)
+    {
+        m_value = value;
+        if (value == minimum())
+            showPending();
+        else
+            showWithinAFrame();
+    }
     void setShownText(const QString& text)
     {
         m_text = text;
-        update();
+        showWithinAFrame();
     }
     QString text() const override { return m_text; }
+    int shownValue() const { return m_value; }
 
 private:
+    static constexpr int FrameMilliseconds = 40;
+
+    void showWithinAFrame()
+    {
+        if (!m_shown.isValid() || m_shown.elapsed() >= FrameMilliseconds)
+            showPending();
+        else if (!m_frame.isActive())
+            m_frame.start(FrameMilliseconds - static_cast<int>(m_shown.elapsed()));
+    }
+    void showPending()
+    {
+        m_frame.stop();
+        m_shown.restart();
+        if (value() != m_value)
+            setValue(m_value); // repaints
+        else
+            update();
+    }
+
     QString m_text;
+    int m_value = 0;
+    QElapsedTimer m_shown;
+    QTimer m_frame;
 };
 
 void setBackground(QWidget* widget, const QColor& colour)
@@ -194,15 +235,13 @@ void Form1::Form_Load()
         trap.step(106, [&] { loadHandPointer(handPath); });
     trap.step(108, [&] { RandomHomePageVisit(); });
     // A first start records the sample files; an empty record is tried once more.
-    if (trap.test(108,
-                  [] { return GetSetting(QString::fromLatin1(settingkey::Snapshot)).isEmpty(); }))
+    if (trap.test(108, [] { return GetSetting(SettingKey::Snapshot).isEmpty(); }))
         trap.run([] { RecordSampleList(); });
-    if (trap.test(124,
-                  [] { return GetSetting(QString::fromLatin1(settingkey::Snapshot)).isEmpty(); }))
+    if (trap.test(124, [] { return GetSetting(SettingKey::Snapshot).isEmpty(); }))
         trap.run([] { RecordSampleList(); });
     trap.step(126, [&] { setWindowTitle(QString::fromLatin1(ProductName)); });
     trap.run([&] { setWindowIcon(QIcon(QStringLiteral(":/icons/quillore.png"))); });
-    trap.run([&] { SetApplicationTitle(); });
+    trap.run([&] { setApplicationTitleFromProductName(); });
     trap.step(128, [&] { ListView1_->addColumn(QStringLiteral(" Word File(s)")); });
     trap.step(130, [&] { ListView1_->header()->resizeSection(0, qRound(7000 / 15.0)); });
     // Without an office program the check explains what to look at and ends the process
@@ -262,12 +301,12 @@ void Form1::loadHandPointer(const QString& path)
     m_hasHandPointer = true;
 }
 
-void Form1::setMousePointer(int state)
+void Form1::setMousePointer(MousePointer state)
 {
     m_mousePointer = state;
-    if (state == pointer::Hourglass)
+    if (state == MousePointer::Hourglass)
         setCursor(Qt::WaitCursor);
-    else if (state == pointer::Custom && m_hasHandPointer)
+    else if (state == MousePointer::Custom && m_hasHandPointer)
         setCursor(m_handCursor);
     else
         setCursor(Qt::ArrowCursor);
@@ -285,7 +324,7 @@ bool Form1::option1Value() const
 
 void Form1::setProgressValue(int value)
 {
-    ProgressBar1->setValue(value);
+    static_cast<TextProgressBar*>(ProgressBar1)->setShownValue(value);
 }
 
 void Form1::setProgressText(const QString& text)
@@ -324,14 +363,14 @@ void Form1::PushButton5_Click()
 
 void Form1::PushButton_MouseMove()
 {
-    if (m_mousePointer != pointer::Hourglass)
-        setMousePointer(pointer::Custom);
+    if (m_mousePointer != MousePointer::Hourglass)
+        setMousePointer(MousePointer::Custom);
 }
 
 void Form1::Form_MouseMove()
 {
-    if (m_mousePointer != pointer::Hourglass)
-        setMousePointer(pointer::Default);
+    if (m_mousePointer != MousePointer::Hourglass)
+        setMousePointer(MousePointer::Default);
 }
 
 void Form1::Frame1_MouseMove()

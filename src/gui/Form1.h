@@ -15,6 +15,12 @@ class QRadioButton;
 
 namespace quillore {
 
+// Where the error report says a failure of these procedures happened.
+namespace location {
+inline const char* const FormLoad = "in Tamsel2021/08/31.Form1.Form_Load ";
+inline const char* const PushButton3 = "in Tamsel2021/08/31.Form1.PushButton3_Click ";
+} // namespace location
+
 class BatchRun;
 class ListView1;
 
@@ -31,8 +37,8 @@ public:
     void centerOnScreen();
 
     // MainWindowPort
-    int mousePointer() const override { return m_mousePointer; }
-    void setMousePointer(int state) override;
+    MousePointer mousePointer() const override { return m_mousePointer; }
+    void setMousePointer(MousePointer state) override;
     bool option1Value() const override;
     void setProgressValue(int value) override;
     void setProgressText(const QString& text) override;
@@ -85,7 +91,7 @@ private:
     QProgressBar* ProgressBar1 = nullptr;
 
     std::unique_ptr<BatchRun> m_batchRun;
-    int m_mousePointer = pointer::Default;
+    MousePointer m_mousePointer = MousePointer::Default;
     QCursor m_handCursor;
     bool m_hasHandPointer = false;
     QString m_progressText;

@@ -103,7 +103,7 @@ int ListView1::selectedRowIndex() const
 
 void ListView1::removeSelectedRow()
 {
-    if (m_window.mousePointer() == pointer::Hourglass)
+    if (m_window.mousePointer() == MousePointer::Hourglass)
         return;
     if (topLevelItemCount() == 0)
         return;
@@ -117,16 +117,16 @@ void ListView1::removeSelectedRow()
 
 void ListView1::clearRows()
 {
-    if (m_window.mousePointer() == pointer::Hourglass)
+    if (m_window.mousePointer() == MousePointer::Hourglass)
         return;
     clear();
     m_draggedRow = -1;
 }
 
-void ListView1::setListPointer(int state)
+void ListView1::setListPointer(MousePointer state)
 {
     m_listPointer = state;
-    if (state == pointer::Custom) {
+    if (state == MousePointer::Custom) {
         const QPixmap image(programFolder() + QDir::separator() + QStringLiteral("drag.ico"));
         if (!image.isNull())
             viewport()->setCursor(QCursor(image)); // an icon points with its centre
@@ -152,15 +152,15 @@ void ListView1::ListView1_MouseDown()
 
 void ListView1::ListView1_ItemClick()
 {
-    setListPointer(pointer::Custom);
+    setListPointer(MousePointer::Custom);
     m_draggedRow = selectedRowIndex();
 }
 
 void ListView1::ListView1_MouseMove(const QPoint& viewportPos)
 {
     // Undoes the hand the buttons show; the hourglass stays.
-    if (m_window.mousePointer() != pointer::Hourglass)
-        m_window.setMousePointer(pointer::Default);
+    if (m_window.mousePointer() != MousePointer::Hourglass)
+        m_window.setMousePointer(MousePointer::Default);
     if (!m_dragging)
         return;
 
@@ -195,7 +195,7 @@ void ListView1::ListView1_MouseMove(const QPoint& viewportPos)
 void ListView1::ListView1_MouseUp()
 {
     m_dragging = false;
-    setListPointer(pointer::Arrow);
+    setListPointer(MousePointer::Arrow);
 }
 
 void ListView1::ListView1_KeyDown(int key)

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include "core/JobList.h"
+#include "core/MainWindowPort.h"
 
 namespace quillore {
 
@@ -31,7 +32,7 @@ public:
     void clearRows();
 
     // The list's own pointer: 1 arrow, 99 the drag pointer.
-    int listPointer() const { return m_listPointer; }
+    MousePointer listPointer() const { return m_listPointer; }
     bool isDragging() const { return m_dragging; }
     // The 1-based row the current drag carries, 0 for none.
     int draggedRow() const { return m_draggedRow + 1; }
@@ -65,14 +66,14 @@ private:
     bool ListView1_OLEDragOver(const QMimeData* data) const;
     void ListView1_OLEDragDrop(const QMimeData* data);
 
-    void setListPointer(int state);
+    void setListPointer(MousePointer state);
     int selectedRowIndex() const;
 
     MainWindowPort& m_window;
     std::function<void(const QStringList&)> m_dropHandler;
     bool m_dragging = false;
     int m_draggedRow = -1; // 0-based; -1 none
-    int m_listPointer = 1;
+    MousePointer m_listPointer = MousePointer::Arrow;
 };
 
 } // namespace quillore

@@ -25,7 +25,8 @@ QStringList qtFilters(const QString& filter)
 }
 } // namespace
 
-int QtPrompts::messageBox(const QString& text, int style, const QString& caption)
+MessageBoxAnswer QtPrompts::messageBox(const QString& text, MessageBoxStyle style,
+                                       const QString& caption)
 {
     QMessageBox box(m_parent);
     box.setWindowTitle(caption);
@@ -35,9 +36,8 @@ int QtPrompts::messageBox(const QString& text, int style, const QString& caption
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(shown);
     box.setTextFormat(Qt::PlainText);
-    box.setIcon((style & msgbox::Exclamation) == msgbox::Exclamation ? QMessageBox::Warning
-                                                                     : QMessageBox::NoIcon);
-    if ((style & 7) == msgbox::YesNo) {
+    box.setIcon(hasExclamation(style) ? QMessageBox::Warning : QMessageBox::NoIcon);
+    if (buttonsOf(style) == MessageBoxStyle::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
     } else {
@@ -46,10 +46,10 @@ int QtPrompts::messageBox(const QString& text, int style, const QString& caption
     box.setWindowModality(Qt::ApplicationModal);
     const int result = box.exec();
     if (result == QMessageBox::Yes)
-        return msgbox::IdYes;
+        return MessageBoxAnswer::Yes;
     if (result == QMessageBox::No)
-        return msgbox::IdNo;
-    return msgbox::IdOk;
+        return MessageBoxAnswer::No;
+    return MessageBoxAnswer::Ok;
 }
 
 QString QtPrompts::inputBox(const QString& prompt, const QString& title, const QString& defaultText)

@@ -11,7 +11,8 @@ class QtPrompts : public Prompts {
 public:
     void setParentWindow(QWidget* parent) { m_parent = parent; }
 
-    int messageBox(const QString& text, int style, const QString& caption) override;
+    MessageBoxAnswer messageBox(const QString& text, MessageBoxStyle style,
+                                const QString& caption) override;
     QString inputBox(const QString& prompt, const QString& title,
                      const QString& defaultText) override;
     QString openFileDialog(const FileDialogRequest& request) override;

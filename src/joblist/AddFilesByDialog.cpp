@@ -35,7 +35,7 @@ void addFilesByDialog(JobList& list, QChar separator)
         trap.run([&] {
             prompts().messageBox(QStringLiteral("You've selected too many files to add.\r\r"
                                                 "Please try adding via the \"Add All\" button."),
-                                 msgbox::OkOnly, applicationTitle());
+                                 MessageBoxStyle::OkOnly, applicationTitle());
         });
         return;
     }

@@ -7,6 +7,11 @@
 
 namespace quillore {
 
+// Where the error report says a failure of this procedure happened.
+namespace location {
+inline const char* const PushButton1 = "in Tamsel2021/08/31.Form1.PushButton1_Click ";
+} // namespace location
+
 // "Add Word Doc File(s)": the files chosen in the file-open dialog become rows, in the order
 // the dialog returned them. The separator joins a multiple selection's folder and names.
 void addFilesByDialog(JobList& list, QChar separator = nativeSeparator());

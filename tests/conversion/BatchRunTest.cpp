@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "conversion/BatchRun.h"
+#include "conversion/Word1.h"
 #include "core/AppTitle.h"
 #include "core/ErrorTrap.h"
 #include "platform/AppError.h"
@@ -43,7 +44,7 @@ protected:
 TEST_F(BatchRunTest, OneRowShowsFullBarThenResetsAndSaysDone)
 {
     list.rows << "/docs/Report.doc";
-    QList<int> pointerWhileSaving;
+    QList<MousePointer> pointerWhileSaving;
     engine.onSaveAs = [&](const std::string&, TemplateFormat) {
         pointerWhileSaving << window.pointerState;
     };
@@ -51,10 +52,10 @@ TEST_F(BatchRunTest, OneRowShowsFullBarThenResetsAndSaysDone)
 
     EXPECT_EQ(window.progressValues, QList<int>({100, 0}));
     EXPECT_EQ(window.progressTexts, QStringList({"Processing: Report.doc", "Progress Bar"}));
-    EXPECT_EQ(pointerWhileSaving, QList<int>({pointer::Hourglass}));
-    EXPECT_EQ(window.pointerState, pointer::Default);
+    EXPECT_EQ(pointerWhileSaving, QList<MousePointer>({MousePointer::Hourglass}));
+    EXPECT_EQ(window.pointerState, MousePointer::Default);
     EXPECT_EQ(prompts.messages(), QStringList({"Done."}));
-    EXPECT_EQ(prompts.calls[0].style, msgbox::OkOnly);
+    EXPECT_EQ(prompts.calls[0].style, MessageBoxStyle::OkOnly);
     EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
     EXPECT_EQ(saves(engine), QStringList({"/docs/Report.dot 1"}));
     EXPECT_FALSE(run.runInProgress());
@@ -96,17 +97,17 @@ TEST_F(BatchRunTest, EmptyListSaysSoWithoutAskingTheOfficeProgram)
 TEST_F(BatchRunTest, NoToTheRunningInstanceQuestionEndsSilently)
 {
     engine.runningName = "Microsoft Word";
-    prompts.messageAnswers = {msgbox::IdNo};
+    prompts.messageAnswers = {MessageBoxAnswer::No};
     list.rows << "/d/a.doc";
     run.PushButton2_Click(list, window);
     EXPECT_EQ(prompts.messages().size(), 1); // the question only
     EXPECT_EQ(engine.callList(), QStringList({"getRunning", "name", "release application"}));
     EXPECT_TRUE(window.progressValues.isEmpty());
-    EXPECT_EQ(window.pointerState, pointer::Default);
+    EXPECT_EQ(window.pointerState, MousePointer::Default);
     EXPECT_FALSE(run.runInProgress());
 
     // Yes converts as usual.
-    prompts.messageAnswers = {msgbox::IdYes};
+    prompts.messageAnswers = {MessageBoxAnswer::Yes};
     run.PushButton2_Click(list, window);
     EXPECT_EQ(saves(engine), QStringList({"/d/a.dot 1"}));
     EXPECT_EQ(prompts.messages().last(), "Done.");

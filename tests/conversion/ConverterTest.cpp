@@ -31,45 +31,46 @@ QStringList lines(std::initializer_list<int> numbers)
 
 } // namespace
 
-TEST(TemplatePath, WindowsShapedExamples)
+TEST(DoItByFile, SavesBesideTheDocumentUnderItsName)
 {
     struct Case {
         const char* document;
         bool option1;
-        const char* expected;
+        const char* saved; // the path handed to saveAs and left in the row's variable
     };
     const Case cases[] = {
-        {R"(C:\Docs\Report.doc)", true, R"(C:\Docs\Report.dot)"},
-        {R"(C:\Docs\Report.doc)", false, R"(C:\Docs\Report.dotx)"},
-        {R"(C:\Docs\Letter.docx)", true, R"(C:\Docs\Letter.dot)"},
-        {R"(C:\Old.doc files\a.doc)", true, R"(C:\Old.doc files\a.dot)"},
-        {R"(C:\Docs\README)", true, R"(C:\Docs\README.dot)"},
+        {"/Docs/Report.doc", true, "/Docs/Report.dot"},
+        {"/Docs/Report.doc", false, "/Docs/Report.dotx"},
+        {"/Docs/Letter.docx", true, "/Docs/Letter.dot"},
+        {"/Old.doc files/a.doc", true, "/Old.doc files/a.dot"},
+        {"/Docs/README", true, "/Docs/README.dot"},
         // The "." of a folder's name is not the file's extension: the template stays beside
         // the document, under its name.
-        {R"(C:\Release 1.2\notes)", true, R"(C:\Release 1.2\notes.dot)"},
-        {R"(C:\Release 1.2\notes)", false, R"(C:\Release 1.2\notes.dotx)"},
-        {R"(C:\Docs\a.)", true, R"(C:\Docs\a.dot)"},
-        {R"(C:\Docs\A.DOC)", true, R"(C:\Docs\A.dot)"},
-        {R"(C:\Templates\x.dot)", true, R"(C:\Templates\x.dot)"},
-        {R"(C:\Templates\x.dotx)", false, R"(C:\Templates\x.dotx)"},
-        {R"(C:\\Docs\\a.doc)", true, R"(C:\Docs\a.dot)"},
-        {R"(\\server\share\\Docs\a.doc)", true, R"(\\server\share\Docs\a.dot)"},
+        {"/Release 1.2/notes", true, "/Release 1.2/notes.dot"},
+        {"/Release 1.2/notes", false, "/Release 1.2/notes.dotx"},
+        {"/home/u/v1.0/a.b.docx", false, "/home/u/v1.0/a.b.dotx"},
+        {"/Docs/a.", true, "/Docs/a.dot"},
+        {"/Docs/A.DOC", true, "/Docs/A.dot"},
+        {"/Templates/x.dot", true, "/Templates/x.dot"},
+        {"/Templates/x.dotx", false, "/Templates/x.dotx"},
+        {"//home//u/a.doc", true, "/home/u/a.dot"},
+        // A backslash is an ordinary character of a POSIX file name.
+        {R"(/d/x.y\z)", true, "/d/x.dot"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(templatePathFor(QString::fromUtf8(c.document), c.option1, QLatin1Char('\\')),
-                  QString::fromUtf8(c.expected))
-            << c.document;
-}
-
-TEST(TemplatePath, PosixShapedExamples)
-{
-    const QChar slash('/');
-    EXPECT_EQ(templatePathFor("/home/u/Release 1.2/notes", true, slash),
-              "/home/u/Release 1.2/notes.dot");
-    EXPECT_EQ(templatePathFor("/home/u/v1.0/a.b.docx", false, slash), "/home/u/v1.0/a.b.dotx");
-    EXPECT_EQ(templatePathFor("//home//u/a.doc", true, slash), "/home/u/a.dot");
-    // A backslash is an ordinary character of a POSIX file name.
-    EXPECT_EQ(templatePathFor(R"(/d/x.y\z)", true, slash), R"(/d/x.dot)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        ScriptedPrompts prompts;
+        ScriptedEngine engine;
+        FakeWindow window;
+        window.option1 = c.option1;
+        QString path = QString::fromUtf8(c.document);
+        DoItByFile(path, window);
+        EXPECT_EQ(path, QString::fromUtf8(c.saved));
+        const QString format = c.option1 ? " 1" : " 14";
+        EXPECT_TRUE(engine.callList().contains("saveAs " + QString::fromUtf8(c.saved) + format))
+            << engine.callList().join(", ").toStdString();
+        EXPECT_TRUE(prompts.calls.empty());
+    }
 }
 
 TEST(DoItByFile, ConvertsOneDocumentInItsOwnInstance)
@@ -213,7 +214,7 @@ TEST(OfficeChecks, WarnIfWordOpenAsksOnlyWhenItRuns)
     EXPECT_TRUE(prompts.calls.empty());
 
     engine.runningName = "Microsoft Word";
-    prompts.messageAnswers = {msgbox::IdYes, msgbox::IdNo};
+    prompts.messageAnswers = {MessageBoxAnswer::Yes, MessageBoxAnswer::No};
     EXPECT_FALSE(WarnIfWordOpen());
     EXPECT_TRUE(WarnIfWordOpen());
     ASSERT_EQ(prompts.calls.size(), 2u);
@@ -221,7 +222,7 @@ TEST(OfficeChecks, WarnIfWordOpenAsksOnlyWhenItRuns)
               "Word may be open. It is recommended that you close Word first. Use "
               "Ctrl+Alt+Del > Task Manager > WINWORD.EXE if necessary.\r\n\r\n"
               "Would you like to proceed anyway?");
-    EXPECT_EQ(prompts.calls[0].style, msgbox::YesNo); // Yes the default, no icon
+    EXPECT_EQ(prompts.calls[0].style, MessageBoxStyle::YesNo); // Yes the default, no icon
     EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
 }
 
@@ -274,11 +275,11 @@ TEST(OfficeChecks, CheckWordAvailableExplainsForTheOfficeInUseAndEnds)
         engine.product = c.product;
         engine.failures["create"] = "Class not registered";
         QStringList order;
-        prompts.messageAnswers = {msgbox::IdOk};
+        prompts.messageAnswers = {MessageBoxAnswer::Ok};
         CheckWordAvailable([&] { order << "end, after " + QString::number(prompts.calls.size()); });
         EXPECT_EQ(order, QStringList({"end, after 1"}));
         ASSERT_EQ(prompts.calls.size(), 1u);
-        EXPECT_EQ(prompts.calls[0].style, msgbox::OkOnly);
+        EXPECT_EQ(prompts.calls[0].style, MessageBoxStyle::OkOnly);
         EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
         EXPECT_EQ(prompts.calls[0].text.split("\r\n\r\n"), c.paragraphs);
         EXPECT_EQ(engine.callList(), QStringList({"create"}));

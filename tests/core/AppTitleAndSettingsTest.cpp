@@ -26,23 +26,24 @@ TEST(ApplicationTitle, FollowsTheCuttingRule)
         EXPECT_EQ(titleForProductName(c.name), c.title) << c.name.toStdString();
 }
 
-TEST(ApplicationTitle, SetApplicationTitleUsesTheProductName)
+TEST(ApplicationTitle, TheTitleComesFromTheProductName)
 {
     setApplicationTitle("before");
-    SetApplicationTitle();
+    setApplicationTitleFromProductName();
     EXPECT_EQ(applicationTitle(), "Quillore");
 }
 
 TEST(Settings, ReadsDefaultsCreatesNothingAndKeepsEmptyValues)
 {
     test::clearSettings();
-    EXPECT_EQ(GetSetting("Extension", "doc"), "doc");
-    EXPECT_EQ(GetSetting("LastFolder"), "");
+    EXPECT_EQ(GetSetting(SettingKey::Extension, "doc"), "doc");
+    EXPECT_EQ(GetSetting(SettingKey::LastFolder), "");
     const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, "Orvane", "Quillore");
     EXPECT_TRUE(probe.allKeys().isEmpty());
 
-    SaveSetting("Extension", "");
-    EXPECT_EQ(GetSetting("Extension", "doc"), ""); // existing and empty is not the default
+    SaveSetting(SettingKey::Extension, "");
+    EXPECT_EQ(GetSetting(SettingKey::Extension, "doc"),
+              ""); // existing and empty is not the default
 }
 
 TEST(Settings, WritesAreOnDiskAtOnceAndRoundTripAnyText)
@@ -52,9 +53,19 @@ TEST(Settings, WritesAreOnDiskAtOnceAndRoundTripAnyText)
     for (int c = 1; c < 256; ++c)
         odd += QChar(c);
     odd += QString::fromUtf8(" Ünïcödé € | \\ ; = [x]");
-    SaveSetting("Snapshot", odd);
+    SaveSetting(SettingKey::Snapshot, odd);
     // A second store object reads the file afresh.
     const QSettings other(QSettings::NativeFormat, QSettings::UserScope, "Orvane", "Quillore");
     EXPECT_EQ(other.value("Snapshot").toString(), odd);
-    EXPECT_EQ(GetSetting("Snapshot"), odd);
+    EXPECT_EQ(GetSetting(SettingKey::Snapshot), odd);
+
+    // Each key is stored under its long-standing name.
+    const std::pair<SettingKey, const char*> names[] = {{SettingKey::LastFolder, "LastFolder"},
+                                                        {SettingKey::Extension, "Extension"},
+                                                        {SettingKey::Snapshot, "Snapshot"}};
+    for (const auto& [key, name] : names) {
+        SaveSetting(key, QString::fromLatin1(name) + "!");
+        const QSettings fresh(QSettings::NativeFormat, QSettings::UserScope, "Orvane", "Quillore");
+        EXPECT_EQ(fresh.value(name).toString(), QString::fromLatin1(name) + "!");
+    }
 }

@@ -27,8 +27,8 @@ const QString Prompt = QStringLiteral(
 // Records the window's pointer at every row added and every change of it.
 class WatchedWindow : public FakeWindow {
 public:
-    QList<int> pointerChanges;
-    void setMousePointer(int state) override
+    QList<MousePointer> pointerChanges;
+    void setMousePointer(MousePointer state) override
     {
         FakeWindow::setMousePointer(state);
         pointerChanges << state;
@@ -38,7 +38,7 @@ public:
 class WatchedList : public VectorJobList {
 public:
     explicit WatchedList(const MainWindowPort& window) : m_window(window) {}
-    QList<int> pointerAtAdd;
+    QList<MousePointer> pointerAtAdd;
     void AddFileToList(const QString& path) override
     {
         VectorJobList::AddFileToList(path);
@@ -84,8 +84,8 @@ TEST_F(AddFolderCommandTest, AsksForExtensionAndFolderAndRemembersBoth)
     EXPECT_EQ(prompts.calls[1].kind, test::PromptCall::BrowseFolder);
     EXPECT_EQ(prompts.calls[1].text, "Please select folder:");
     EXPECT_EQ(prompts.calls[1].defaultText, "");
-    EXPECT_EQ(GetSetting("Extension"), "txt");
-    EXPECT_EQ(GetSetting("LastFolder"), folder());
+    EXPECT_EQ(GetSetting(SettingKey::Extension), "txt");
+    EXPECT_EQ(GetSetting(SettingKey::LastFolder), folder());
 
     // The next run offers both again.
     run("txt", folder());
@@ -98,18 +98,18 @@ TEST_F(AddFolderCommandTest, AsksForExtensionAndFolderAndRemembersBoth)
 TEST_F(AddFolderCommandTest, CancelEndsTheCommandKeepingOnlyANonEmptyAnswer)
 {
     file("a.doc");
-    SaveSetting("Extension", "rtf");
-    SaveSetting("LastFolder", "/earlier");
+    SaveSetting(SettingKey::Extension, "rtf");
+    SaveSetting(SettingKey::LastFolder, "/earlier");
 
     prompts.inputAnswers.push_back("");
     addFolderCommand(list, window);
     EXPECT_EQ(prompts.calls.size(), 1u); // no folder browser
-    EXPECT_EQ(GetSetting("Extension"), "rtf");
+    EXPECT_EQ(GetSetting(SettingKey::Extension), "rtf");
 
     EXPECT_TRUE(run("doc", "").isEmpty());
     EXPECT_EQ(prompts.calls.back().defaultText, "/earlier");
-    EXPECT_EQ(GetSetting("Extension"), "doc");
-    EXPECT_EQ(GetSetting("LastFolder"), "/earlier");
+    EXPECT_EQ(GetSetting(SettingKey::Extension), "doc");
+    EXPECT_EQ(GetSetting(SettingKey::LastFolder), "/earlier");
     EXPECT_TRUE(window.pointerChanges.isEmpty());
     EXPECT_TRUE(prompts.messages().isEmpty());
 }
@@ -134,8 +134,9 @@ TEST_F(AddFolderCommandTest, AddsTheWholeTreeUnderTheHourglassWithTheFilters)
                                folder() + "/Report.doc", folder() + "/Sub/Deep.DOC",
                                folder() + "/Sub/Inner/x.doc"};
     EXPECT_EQ(run("doc", folder() + '/'), expected);
-    EXPECT_EQ(window.pointerChanges, (QList<int>{pointer::Hourglass, pointer::Default}));
-    EXPECT_EQ(list.pointerAtAdd, QList<int>(expected.size(), pointer::Hourglass));
+    EXPECT_EQ(window.pointerChanges,
+              (QList<MousePointer>{MousePointer::Hourglass, MousePointer::Default}));
+    EXPECT_EQ(list.pointerAtAdd, QList<MousePointer>(expected.size(), MousePointer::Hourglass));
     EXPECT_TRUE(prompts.messages().isEmpty());
 }
 
@@ -149,7 +150,7 @@ TEST_F(AddFolderCommandTest, TheAnswerIsUsedAsTyped)
                                                folder() + "/README", folder() + "/x..doc"}));
     list.rows.clear();
     EXPECT_EQ(run(".doc", folder()), QStringList{folder() + "/x..doc"});
-    EXPECT_EQ(GetSetting("Extension"), ".doc");
+    EXPECT_EQ(GetSetting(SettingKey::Extension), ".doc");
 }
 
 TEST_F(AddFolderCommandTest, AFolderThatCannotBeListedAddsNothingAndSaysNothing)
@@ -159,5 +160,5 @@ TEST_F(AddFolderCommandTest, AFolderThatCannotBeListedAddsNothingAndSaysNothing)
     fs.listingErrors[folder()] = errnum::PermissionDenied;
     EXPECT_TRUE(run("doc", folder()).isEmpty());
     EXPECT_TRUE(prompts.messages().isEmpty());
-    EXPECT_EQ(window.pointerState, pointer::Default);
+    EXPECT_EQ(window.pointerState, MousePointer::Default);
 }

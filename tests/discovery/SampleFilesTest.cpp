@@ -36,10 +36,10 @@ protected:
 
     QString samples() const { return m_program.path() + "/Samples"; }
     QString sample(const QString& name) { return writeFile(samples() + '/' + name); }
-    QString snapshot() const { return UnscrambleText(GetSetting("Snapshot"), Key); }
+    QString snapshot() const { return UnscrambleText(GetSetting(SettingKey::Snapshot), Key); }
 
     // Presses the button, answering the question.
-    void press(int answer = msgbox::IdNo)
+    void press(MessageBoxAnswer answer = MessageBoxAnswer::No)
     {
         prompts.messageAnswers.push_back(answer);
         loadSamplesCommand(list);
@@ -59,7 +59,7 @@ TEST_F(SampleFilesTest, RecordsTheSamplesFullPathsScrambled)
     const QString memo = sample("Memo.doc");
     QDir(samples()).mkdir("Folder");
     RecordSampleList();
-    const QString stored = GetSetting("Snapshot");
+    const QString stored = GetSetting(SettingKey::Snapshot);
     EXPECT_FALSE(stored.contains("Samples")); // not readable at a glance
     EXPECT_EQ(UnscrambleText(stored, Key), agenda + '|' + letter + '|' + memo);
 }
@@ -67,10 +67,10 @@ TEST_F(SampleFilesTest, RecordsTheSamplesFullPathsScrambled)
 TEST_F(SampleFilesTest, NoSamplesRecordsTheEmptyText)
 {
     RecordSampleList(); // no Samples folder at all
-    EXPECT_EQ(GetSetting("Snapshot", "absent"), "");
+    EXPECT_EQ(GetSetting(SettingKey::Snapshot, "absent"), "");
     QDir(m_program.path()).mkdir("Samples");
     RecordSampleList();
-    EXPECT_EQ(GetSetting("Snapshot", "absent"), "");
+    EXPECT_EQ(GetSetting(SettingKey::Snapshot, "absent"), "");
 }
 
 TEST_F(SampleFilesTest, AddsEachExistingSampleOnceAndAlwaysAsks)
@@ -89,14 +89,14 @@ TEST_F(SampleFilesTest, AddsEachExistingSampleOnceAndAlwaysAsks)
     EXPECT_EQ(list.rowCount(), 3);
 
     ASSERT_EQ(prompts.messages(), QStringList({Question, Question}));
-    EXPECT_EQ(prompts.calls[0].style, msgbox::YesNo);
+    EXPECT_EQ(prompts.calls[0].style, MessageBoxStyle::YesNo);
     EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
     EXPECT_EQ(prompts.calls.size(), 2u); // "No" opens nothing
 }
 
 TEST_F(SampleFilesTest, YesOpensTheSamplesFolder)
 {
-    press(msgbox::IdYes); // nothing recorded: nothing added, still asked
+    press(MessageBoxAnswer::Yes); // nothing recorded: nothing added, still asked
     EXPECT_TRUE(list.rows.isEmpty());
     ASSERT_EQ(prompts.calls.size(), 2u);
     EXPECT_EQ(prompts.calls[1].kind, test::PromptCall::OpenFolder);
@@ -120,7 +120,7 @@ TEST_F(SampleFilesTest, PathsBeyondWindows1252SurviveTheRecord)
 TEST_F(SampleFilesTest, AFailureIsReportedUnderStep100AndAsksNothing)
 {
     // A record too long to unscramble.
-    SaveSetting("Snapshot", QString(32768, QLatin1Char('x')));
+    SaveSetting(SettingKey::Snapshot, QString(32768, QLatin1Char('x')));
     loadSamplesCommand(list);
     EXPECT_EQ(prompts.reportLines(),
               QStringList{"in Tamsel2021/08/31.Form1.PushButton5_Click at line 100"});

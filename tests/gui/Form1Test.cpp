@@ -164,24 +164,24 @@ TEST_F(Form1Window, ButtonsShowTheHandButTheHourglassSurvivesEveryHover)
     const QPoint inside(5, 5);
 
     sendMouse(button, QEvent::MouseMove, inside);
-    EXPECT_EQ(form->mousePointer(), 99);
+    EXPECT_EQ(form->mousePointer(), MousePointer::Custom);
     EXPECT_EQ(form->cursor().shape(), Qt::BitmapCursor);
     sendMouse(option, QEvent::MouseMove, inside); // no handler: state unchanged
-    EXPECT_EQ(form->mousePointer(), 99);
+    EXPECT_EQ(form->mousePointer(), MousePointer::Custom);
     sendMouse(frame, QEvent::MouseMove, inside);
-    EXPECT_EQ(form->mousePointer(), 0);
+    EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     sendMouse(button, QEvent::MouseMove, inside);
     sendMouse(form.get(), QEvent::MouseMove, QPoint(530, 390)); // the background
-    EXPECT_EQ(form->mousePointer(), 0);
+    EXPECT_EQ(form->mousePointer(), MousePointer::Default);
     sendMouse(button, QEvent::MouseMove, inside);
     sendMouse(list().viewport(), QEvent::MouseMove, inside);
-    EXPECT_EQ(form->mousePointer(), 0);
+    EXPECT_EQ(form->mousePointer(), MousePointer::Default);
 
-    form->setMousePointer(11);
+    form->setMousePointer(MousePointer::Hourglass);
     for (QWidget* target : {static_cast<QWidget*>(button), static_cast<QWidget*>(frame),
                             static_cast<QWidget*>(form.get()), list().viewport()})
         sendMouse(target, QEvent::MouseMove, inside);
-    EXPECT_EQ(form->mousePointer(), 11);
+    EXPECT_EQ(form->mousePointer(), MousePointer::Hourglass);
     EXPECT_EQ(form->cursor().shape(), Qt::WaitCursor);
 }
 
@@ -190,7 +190,7 @@ TEST_F(Form1Window, WithoutTheHandFileTheButtonsShowTheArrow)
     form->Form_Load();
     EXPECT_FALSE(form->hasHandPointer());
     sendMouse(control<QPushButton>("PushButton1"), QEvent::MouseMove, QPoint(3, 3));
-    EXPECT_EQ(form->mousePointer(), 99);
+    EXPECT_EQ(form->mousePointer(), MousePointer::Custom);
     EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -213,7 +213,7 @@ TEST_F(Form1Window, TheHandPointerKeepsTheHotSpotOfItsCursorFile)
     QFile::copy(QStringLiteral(QUILLORE_SOURCE_DIR "/resources/HAND-M.CUR"),
                 folder.path() + "/HAND-M.CUR");
     form->Form_Load();
-    form->setMousePointer(99);
+    form->setMousePointer(MousePointer::Custom);
     EXPECT_EQ(form->cursor().hotSpot(), QPoint(11, 1));
     EXPECT_FALSE(form->windowIcon().availableSizes().isEmpty());
 }
@@ -222,14 +222,14 @@ TEST_F(Form1Window, FirstStartRecordsTheSamplesAndLaterStartsKeepTheRecord)
 {
     writeFile(folder.path() + "/Samples/Letter.doc");
     form->Form_Load();
-    const QString recorded = GetSetting("Snapshot");
+    const QString recorded = GetSetting(SettingKey::Snapshot);
     EXPECT_FALSE(recorded.isEmpty());
     EXPECT_TRUE(UnscrambleText(recorded, "quintral").endsWith("Letter.doc"));
 
     writeFile(folder.path() + "/Samples/Memo.doc");
     makeWindow();
     form->Form_Load();
-    EXPECT_EQ(GetSetting("Snapshot"), recorded);
+    EXPECT_EQ(GetSetting(SettingKey::Snapshot), recorded);
     EXPECT_TRUE(prompts.calls.empty());
 }
 

@@ -66,7 +66,7 @@ TEST_F(DragDropWindow, DroppedFilesComeInUnchangedInDropOrder)
     EXPECT_EQ(rows(), QStringList({a, c, lock, a}));
     EXPECT_EQ(list().currentItem(), list().topLevelItem(0)); // selection untouched
     EXPECT_TRUE(prompts.calls.empty());
-    EXPECT_EQ(form->mousePointer(), pointer::Default);
+    EXPECT_EQ(form->mousePointer(), MousePointer::Default);
 }
 
 TEST_F(DragDropWindow, TwoDroppedFoldersBringTheirWholeTreesOnce)

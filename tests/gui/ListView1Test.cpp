@@ -73,7 +73,7 @@ TEST_F(JobListWindow, DraggingARowUpSwapsTextsAndKeepsItSelected)
 {
     fill({"1", "2", "3", "4", "5"});
     press(3);
-    EXPECT_EQ(list().listPointer(), 99);
+    EXPECT_EQ(list().listPointer(), MousePointer::Custom);
     moveTo(2);
     EXPECT_EQ(rows(), QStringList({"1", "3", "2", "4", "5"}));
     EXPECT_EQ(selectedRow(), 2);
@@ -82,7 +82,7 @@ TEST_F(JobListWindow, DraggingARowUpSwapsTextsAndKeepsItSelected)
     EXPECT_EQ(selectedRow(), 1);
     release(1);
     EXPECT_FALSE(list().isDragging());
-    EXPECT_EQ(list().listPointer(), 1);
+    EXPECT_EQ(list().listPointer(), MousePointer::Arrow);
     // Moves after the release carry nothing.
     sendMouse(list().viewport(), QEvent::MouseMove, rowCentre(4));
     EXPECT_EQ(rows(), QStringList({"3", "1", "2", "4", "5"}));
@@ -165,7 +165,7 @@ TEST_F(JobListWindow, DeleteDoubleClickAndClearRemoveRowsUnlessBusy)
     key(Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(rows(), QStringList({"1", "3", "4"}));
 
-    form->setMousePointer(11);
+    form->setMousePointer(MousePointer::Hourglass);
     list().setCurrentItem(list().topLevelItem(0));
     key(Qt::Key_Delete);
     sendMouse(list().viewport(), QEvent::MouseButtonDblClick, rowCentre(1), Qt::LeftButton,
@@ -173,7 +173,7 @@ TEST_F(JobListWindow, DeleteDoubleClickAndClearRemoveRowsUnlessBusy)
     control<QPushButton>("PushButton3")->click();
     EXPECT_EQ(rows(), QStringList({"1", "3", "4"}));
 
-    form->setMousePointer(0);
+    form->setMousePointer(MousePointer::Default);
     sendMouse(list().viewport(), QEvent::MouseButtonDblClick, rowCentre(2), Qt::LeftButton,
               Qt::LeftButton);
     EXPECT_EQ(rows(), QStringList({"1", "4"}));

@@ -59,7 +59,7 @@ TEST(WindowConversion, StartSavingAsDotWritesTemplatesBesideTheDocuments)
         EXPECT_EQ(prompts.messages(), QStringList({"Done."}));
         EXPECT_EQ(form.findChild<QProgressBar*>("ProgressBar1")->value(), 0);
         EXPECT_EQ(form.progressText(), "Progress Bar");
-        EXPECT_EQ(form.mousePointer(), pointer::Default);
+        EXPECT_EQ(form.mousePointer(), MousePointer::Default);
         EXPECT_FALSE(form.RunInProgress());
         EXPECT_EQ(form.jobList().rowCount(), 2); // rows stay after the run
         EXPECT_EQ(exits, 0);

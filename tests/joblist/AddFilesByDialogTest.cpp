@@ -100,7 +100,7 @@ TEST(AddFilesByDialog, TooManyFilesIsAnsweredWithItsOwnMessage)
     ASSERT_EQ(prompts.calls.size(), 2u);
     EXPECT_EQ(prompts.calls[1].text, "You've selected too many files to add.\r\r"
                                      "Please try adding via the \"Add All\" button.");
-    EXPECT_EQ(prompts.calls[1].style, msgbox::OkOnly);
+    EXPECT_EQ(prompts.calls[1].style, MessageBoxStyle::OkOnly);
     EXPECT_EQ(prompts.calls[1].caption, applicationTitle());
     EXPECT_TRUE(prompts.errorReports().isEmpty());
 

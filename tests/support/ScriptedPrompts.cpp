@@ -52,25 +52,26 @@ QStringList ScriptedPrompts::reportLines() const
     return out;
 }
 
-int ScriptedPrompts::messageBox(const QString& text, int style, const QString& caption)
+MessageBoxAnswer ScriptedPrompts::messageBox(const QString& text, MessageBoxStyle style,
+                                             const QString& caption)
 {
     calls.push_back({PromptCall::Message, text, caption, style, {}, {}});
     if (!messageAnswers.empty()) {
-        const int answer = messageAnswers.front();
+        const MessageBoxAnswer answer = messageAnswers.front();
         messageAnswers.pop_front();
         return answer;
     }
-    if ((style & 7) == msgbox::YesNo) {
+    if (buttonsOf(style) == MessageBoxStyle::YesNo) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
-        return msgbox::IdNo;
+        return MessageBoxAnswer::No;
     }
-    return msgbox::IdOk;
+    return MessageBoxAnswer::Ok;
 }
 
 QString ScriptedPrompts::inputBox(const QString& prompt, const QString& title,
                                   const QString& defaultText)
 {
-    calls.push_back({PromptCall::Input, prompt, title, 0, defaultText, {}});
+    calls.push_back({PromptCall::Input, prompt, title, MessageBoxStyle::OkOnly, defaultText, {}});
     if (inputAnswers.empty()) {
         ADD_FAILURE() << "unexpected input box: " << prompt.toStdString();
         return {};
@@ -82,7 +83,8 @@ QString ScriptedPrompts::inputBox(const QString& prompt, const QString& title,
 
 QString ScriptedPrompts::openFileDialog(const FileDialogRequest& request)
 {
-    calls.push_back({PromptCall::FileDialog, request.title, {}, 0, {}, request});
+    calls.push_back(
+        {PromptCall::FileDialog, request.title, {}, MessageBoxStyle::OkOnly, {}, request});
     if (fileDialogAnswers.empty()) {
         ADD_FAILURE() << "unexpected file dialog";
         return {};
@@ -96,7 +98,8 @@ QString ScriptedPrompts::openFileDialog(const FileDialogRequest& request)
 
 QString ScriptedPrompts::browseForFolder(const QString& title, const QString& initialFolder)
 {
-    calls.push_back({PromptCall::BrowseFolder, title, {}, 0, initialFolder, {}});
+    calls.push_back(
+        {PromptCall::BrowseFolder, title, {}, MessageBoxStyle::OkOnly, initialFolder, {}});
     if (folderAnswers.empty()) {
         ADD_FAILURE() << "unexpected folder browser";
         return {};
@@ -108,12 +111,12 @@ QString ScriptedPrompts::browseForFolder(const QString& title, const QString& in
 
 void ScriptedPrompts::openUrl(const QString& url)
 {
-    calls.push_back({PromptCall::OpenUrl, url, {}, 0, {}, {}});
+    calls.push_back({PromptCall::OpenUrl, url, {}, MessageBoxStyle::OkOnly, {}, {}});
 }
 
 void ScriptedPrompts::openFolder(const QString& path)
 {
-    calls.push_back({PromptCall::OpenFolder, path, {}, 0, {}, {}});
+    calls.push_back({PromptCall::OpenFolder, path, {}, MessageBoxStyle::OkOnly, {}, {}});
 }
 
 } // namespace quillore::test

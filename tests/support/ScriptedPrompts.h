@@ -17,11 +17,11 @@ namespace quillore::test {
 struct PromptCall {
     enum Kind { Message, Input, FileDialog, BrowseFolder, OpenUrl, OpenFolder };
     Kind kind;
-    QString text;              // message text, input prompt, dialog title, URL or folder
-    QString caption;           // message caption or input title
-    int style = 0;             // message style
-    QString defaultText;       // input preset, initial folder
-    FileDialogRequest request; // file dialog settings
+    QString text;    // message text, input prompt, dialog title, URL or folder
+    QString caption; // message caption or input title
+    MessageBoxStyle style = MessageBoxStyle::OkOnly; // message style
+    QString defaultText;                             // input preset, initial folder
+    FileDialogRequest request;                       // file dialog settings
 };
 
 // Records every call and answers from queues. A message box with no queued answer answers
@@ -32,7 +32,7 @@ public:
     ScriptedPrompts(); // installs itself as the program's prompts
     ~ScriptedPrompts() override;
 
-    std::deque<int> messageAnswers;
+    std::deque<MessageBoxAnswer> messageAnswers;
     std::deque<QString> inputAnswers;
     // A file dialog answers with a result text or throws an AppError with the given number.
     std::deque<std::variant<QString, int>> fileDialogAnswers;
@@ -47,7 +47,8 @@ public:
     // The "<location>at line <n>" lines of the error reports, in order.
     QStringList reportLines() const;
 
-    int messageBox(const QString& text, int style, const QString& caption) override;
+    MessageBoxAnswer messageBox(const QString& text, MessageBoxStyle style,
+                                const QString& caption) override;
     QString inputBox(const QString& prompt, const QString& title,
                      const QString& defaultText) override;
     QString openFileDialog(const FileDialogRequest& request) override;

@@ -54,15 +54,15 @@ public:
 // The window as the commands see it, recording the progress bar's states.
 class FakeWindow : public MainWindowPort {
 public:
-    int pointerState = pointer::Default;
+    MousePointer pointerState = MousePointer::Default;
     bool option1 = true;
     int progressValue = 0;
     QString progressText = QStringLiteral("Progress Bar");
     QList<int> progressValues;
     QStringList progressTexts;
 
-    int mousePointer() const override { return pointerState; }
-    void setMousePointer(int state) override { pointerState = state; }
+    MousePointer mousePointer() const override { return pointerState; }
+    void setMousePointer(MousePointer state) override { pointerState = state; }
     bool option1Value() const override { return option1; }
     void setProgressValue(int value) override
     {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "platform/WinFiles_win.h"
+
 namespace fakeword {
 
 namespace {
@@ -139,7 +141,7 @@ public:
         const char* verb = (flags & DISPATCH_PROPERTYPUT) ? "put "
                            : (flags & DISPATCH_METHOD)    ? "call "
                                                           : "get ";
-        m_state.events.push_back(verb + utf8(member));
+        m_state.events.push_back(verb + win::narrow(member));
 
         if (FAILED(m_state.everyCallFails))
             return m_state.everyCallFails;
@@ -188,18 +190,6 @@ IDispatch* newApplication(State& state)
 {
     state.events.push_back("create");
     return new Object(state, "Application");
-}
-
-std::string utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
 }
 
 } // namespace fakeword

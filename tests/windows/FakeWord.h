@@ -54,6 +54,4 @@ struct State {
 // A new application object with one reference, for the engine to own.
 IDispatch* newApplication(State& state);
 
-std::string utf8(const std::wstring& text);
-
 } // namespace fakeword

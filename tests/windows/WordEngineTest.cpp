@@ -34,12 +34,12 @@ const Call& onlyCall(const fakeword::State& state, const std::wstring& member)
     const Call* found = nullptr;
     for (const Call& call : state.calls) {
         if (call.member == member) {
-            EXPECT_EQ(found, nullptr) << "called more than once: " << fakeword::utf8(member);
+            EXPECT_EQ(found, nullptr) << "called more than once: " << win::narrow(member);
             found = &call;
         }
     }
     if (!found)
-        throw std::runtime_error("never called: " + fakeword::utf8(member));
+        throw std::runtime_error("never called: " + win::narrow(member));
     return *found;
 }
 
@@ -154,8 +154,8 @@ TEST(WordEngine, saveAs_passesElevenNamedArgumentsWithWordsDispids)
         for (size_t i = 0; i < 11; ++i) {
             const Argument& got = save.arguments[10 - i];
             const Expected& want = expected[i];
-            SCOPED_TRACE(fakeword::utf8(want.name));
-            EXPECT_EQ(fakeword::utf8(save.namedArguments[10 - i]), fakeword::utf8(want.name));
+            SCOPED_TRACE(win::narrow(want.name));
+            EXPECT_EQ(win::narrow(save.namedArguments[10 - i]), win::narrow(want.name));
             EXPECT_EQ(got.type, want.type);
             EXPECT_EQ(got.byRef, want.byRef);
             EXPECT_EQ(got.text, want.text);
@@ -468,12 +468,7 @@ TEST(RealWord, convertsADocumentToBothTemplateFormats)
     for (const auto& [format, magic] : outputs) {
         const std::string output =
             folder + (format == TemplateFormat::Dot ? "\\report.dot" : "\\report.dotx");
-        auto application = engine.create();
-        auto opened = application->open(document);
-        opened->saveAs(output, format);
-        application->quit();
-        opened.reset();
-        application.reset();
+        convertOnce(engine, document, output, format);
         EXPECT_EQ(firstBytes(output), magic);
         DeleteFileW(win::widen(output).c_str());
     }

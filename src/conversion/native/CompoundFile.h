@@ -55,8 +55,6 @@ public:
     // Where the byte at the given offset of a stream lies in the file.
     std::uint64_t fileOffset(std::uint32_t entry, std::uint64_t offset) const;
 
-    std::uint32_t sectorSize() const { return m_sectorSize; }
-
 private:
     static constexpr std::uint32_t kMiniSectorSize = 64;
     static constexpr std::uint32_t kMiniStreamCutoff = 4096;

@@ -263,17 +263,6 @@ private:
     std::shared_ptr<Session> m_session;
 };
 
-// A LibreOffice the user started: it is only asked for its name, never used or ended.
-class RunningLibreOffice : public OfficeApplication {
-public:
-    std::unique_ptr<OfficeDocument> open(const std::string&) override
-    {
-        fail(QStringLiteral("Quillore converts only in a LibreOffice of its own."));
-    }
-    void quit() override {}
-    std::string name() override { return "LibreOffice"; }
-};
-
 bool isOwnProfile(const QString& userInstallationArg, const QString& profileBase)
 {
     const QString ours = QStringLiteral("-env:UserInstallation=") +
@@ -445,10 +434,10 @@ QList<qint64> LibreOfficeEngine::runningOffices(const QString& ownProfileFolder)
 
 std::unique_ptr<OfficeApplication> LibreOfficeEngine::getRunning()
 {
-    const QString base = m_profileFolder.isEmpty() ? defaultProfileFolder() : m_profileFolder;
-    if (runningOffices(base).isEmpty())
-        fail(QStringLiteral("No LibreOffice is running."));
-    return std::make_unique<RunningLibreOffice>();
+    // Quillore converts in offices on profiles of its own: a LibreOffice the user has open
+    // (on any other profile) neither slows nor changes a conversion, so none counts as one
+    // that would have to be closed first.
+    fail(QStringLiteral("No LibreOffice that would interfere with the conversions is running."));
 }
 
 } // namespace quillore

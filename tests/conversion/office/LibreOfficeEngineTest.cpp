@@ -287,7 +287,7 @@ TEST_F(LibreOffice, AConversionPastTheTimeLimitIsStopped)
     EXPECT_EQ(readDotTemplate(folder + "/slow.dot").error, "");
 }
 
-TEST_F(LibreOffice, TheRunningCheckSeesTheUsersOfficeButNotOurs)
+TEST_F(LibreOffice, TheProcessListSeesTheUsersOfficeButTheRunningCheckNeverAsksAboutIt)
 {
     auto startOffice = [](QProcess& p, const QString& profile) {
         p.setChildProcessModifier([] { ::setsid(); });
@@ -329,8 +329,11 @@ TEST_F(LibreOffice, TheRunningCheckSeesTheUsersOfficeButNotOurs)
     QProcess users;
     ASSERT_TRUE(startOffice(users, usersProfile));
     EXPECT_TRUE(waitFor([&] { return listedOnProfile(usersProfile); }));
-    EXPECT_TRUE(IsWordRunning());
-    EXPECT_EQ(officeEngine().getRunning()->name(), "LibreOffice");
+    // It runs on a profile of its own, so it cannot interfere: no question before a run.
+    EXPECT_FALSE(IsWordRunning());
+    ScriptedPrompts prompts;
+    EXPECT_FALSE(WarnIfWordOpen());
+    EXPECT_TRUE(prompts.calls.empty());
     stop(users);
     EXPECT_TRUE(waitFor([&] { return !listedOnProfile(usersProfile); }));
 }
