@@ -7,6 +7,9 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Names the user's data folder (where an installed copy keeps its own samples).
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillore"));
     quillore::QtPrompts dialogs;
     quillore::setPrompts(&dialogs);
 

@@ -4,11 +4,17 @@ namespace quillore {
 
 namespace {
 QString g_title = QString::fromLatin1(ProductName);
-}
+QString g_homePage = QStringLiteral(QUILLORE_HOME_PAGE);
+} // namespace
 
 QString homePageAddress()
 {
-    return QStringLiteral(QUILLORE_HOME_PAGE);
+    return g_homePage;
+}
+
+void setHomePageAddress(const QString& address)
+{
+    g_homePage = address;
 }
 
 QString applicationTitle()

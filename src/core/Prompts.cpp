@@ -32,10 +32,17 @@ QString joinFileDialogResult(const QStringList& files, int maxFileSize)
     if (files.size() == 1) {
         result = QDir::toNativeSeparators(files.first());
     } else {
-        // Folder first, then the bare names; all chosen files share one folder.
-        result = QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath());
-        for (const QString& f : files)
-            result += QChar(0) + QFileInfo(f).fileName();
+        // Folder first, then the names in it. A dialog that returns files from several
+        // folders (a recent-files view, say) gives those outside the first one's folder
+        // with their whole path.
+        const QString folder = QFileInfo(files.first()).absolutePath();
+        result = QDir::toNativeSeparators(folder);
+        for (const QString& f : files) {
+            const QFileInfo info(f);
+            result += QChar(0) + (info.absolutePath() == folder
+                                      ? info.fileName()
+                                      : QDir::toNativeSeparators(info.absoluteFilePath()));
+        }
     }
     if (result.size() > maxFileSize)
         throw AppError(QStringLiteral("The file name buffer is too small"),

@@ -58,7 +58,8 @@ public:
                              const QString& defaultText) = 0;
 
     // The file-open dialog. The result has the classic shape: "" on cancel, one full path,
-    // or the folder followed by the chosen names, every part separated by one NUL.
+    // or the folder followed by the chosen names, every part separated by one NUL; a chosen
+    // file outside that folder is named by its full path.
     // Throws AppError(errnum::FileNameBufferTooSmall) when the names do not fit.
     virtual QString openFileDialog(const FileDialogRequest& request) = 0;
 

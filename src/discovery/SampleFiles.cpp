@@ -1,6 +1,9 @@
 #include "discovery/SampleFiles.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include "core/AppTitle.h"
 #include "core/ErrorTrap.h"
@@ -23,9 +26,28 @@ const QChar Bar = QLatin1Char('|');
 // The record's lengths were always counted in a signed 16-bit number.
 constexpr qsizetype MaxScrambledLength = 32767;
 
-QString samplesFolder()
+std::function<bool(const QString&)> g_writableTest;
+
+bool folderIsWritable(const QString& folder)
 {
-    return programFolder() + QDir::separator() + QStringLiteral("Samples");
+    if (g_writableTest)
+        return g_writableTest(folder);
+    return QFileInfo(folder).isWritable();
+}
+
+// Copies the files of the folder (not its subfolders) into the target, which is made first.
+// A copy that fails half-way is removed, so the next start tries again.
+bool copyFolderFiles(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden)) {
+        if (!QFile::copy(from + QDir::separator() + name, to + QDir::separator() + name)) {
+            QDir(to).removeRecursively();
+            return false;
+        }
+    }
+    return true;
 }
 
 QByteArray keyBytes(const QString& key, qsizetype textLength)
@@ -57,6 +79,25 @@ template <class Shift> QByteArray shiftBytes(const QByteArray& in, const QByteAr
 }
 
 } // namespace
+
+QString samplesFolder()
+{
+    const QString shipped = programFolder() + QDir::separator() + QStringLiteral("Samples");
+    if (!QFileInfo(shipped).isDir() || folderIsWritable(shipped))
+        return shipped;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (data.isEmpty())
+        return shipped;
+    const QString copy = QDir::toNativeSeparators(data + QStringLiteral("/Samples"));
+    if (QFileInfo(copy).isDir() || copyFolderFiles(shipped, copy))
+        return copy;
+    return shipped;
+}
+
+void setFolderWritableTest(std::function<bool(const QString&)> test)
+{
+    g_writableTest = std::move(test);
+}
 
 QString ScrambleText(const QString& text, const QString& key)
 {

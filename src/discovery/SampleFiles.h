@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include "core/JobList.h"
@@ -15,7 +17,16 @@ inline const char* const PushButton5 = "in Tamsel2021/08/31.Form1.PushButton5_Cl
 // protects nothing, so it is a plain constant.
 inline const char* const SampleListKey = "quintral";
 
-// Records the full paths of the files now in the program folder's "Samples" folder, joined
+// The folder whose samples are recorded, loaded and opened: the program folder's "Samples"
+// where that can be written (a portable copy), since the templates are written beside the
+// samples. Otherwise (an installed copy) the samples are copied once into "Samples" in the
+// user's data folder, and that copy serves from then on.
+QString samplesFolder();
+
+// How a folder is judged writable; tests put in their own (nullptr: the file system's answer).
+void setFolderWritableTest(std::function<bool(const QString& folder)> test);
+
+// Records the full paths of the files now in the samples folder, joined
 // by "|" and scrambled, in the "Snapshot" setting (empty when there are none).
 void RecordSampleList();
 

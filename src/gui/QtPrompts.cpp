@@ -3,27 +3,42 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QMessageBox>
 #include <QUrl>
 
 namespace quillore {
 
-namespace {
-// "Word Documents (*.doc*)|*.doc*|All Files (*.*)|*.*" -> Qt's "Word Documents (*.doc*);;..."
-QStringList qtFilters(const QString& filter)
+QStringList QtPrompts::qtFilters(const QString& filter)
 {
+    // "*.*" means every file to the classic dialog, also one without a dot in its name; to
+    // Qt it means names with a dot. Qt reads the patterns from the brackets.
+    auto everyFile = [](QString patterns) {
+        QStringList list = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : list)
+            if (p.trimmed() == QLatin1String("*.*"))
+                p = QStringLiteral("*");
+        return list.join(QLatin1Char(' '));
+    };
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        // The description shows the pattern already; Qt takes the pattern from the brackets.
         QString description = parts[i];
-        if (!description.contains(QLatin1Char('(')))
-            description += QStringLiteral(" (%1)").arg(parts[i + 1]);
-        out << description;
+        const qsizetype open = description.indexOf(QLatin1Char('('));
+        if (open >= 0)
+            description = description.left(open).trimmed();
+        out << QStringLiteral("%1 (%2)").arg(description, everyFile(parts[i + 1]));
     }
     return out;
 }
-} // namespace
+
+QtPrompts::MessageBoxLook QtPrompts::lookOf(MessageBoxStyle style)
+{
+    MessageBoxLook look{QMessageBox::Ok, QMessageBox::Ok, QMessageBox::NoIcon};
+    if (buttonsOf(style) == MessageBoxStyle::YesNo)
+        look = {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::NoIcon};
+    if (hasExclamation(style))
+        look.icon = QMessageBox::Warning;
+    return look;
+}
 
 MessageBoxAnswer QtPrompts::messageBox(const QString& text, MessageBoxStyle style,
                                        const QString& caption)
@@ -36,13 +51,10 @@ MessageBoxAnswer QtPrompts::messageBox(const QString& text, MessageBoxStyle styl
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(shown);
     box.setTextFormat(Qt::PlainText);
-    box.setIcon(hasExclamation(style) ? QMessageBox::Warning : QMessageBox::NoIcon);
-    if (buttonsOf(style) == MessageBoxStyle::YesNo) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok);
-    }
+    const MessageBoxLook look = lookOf(style);
+    box.setIcon(look.icon);
+    box.setStandardButtons(look.buttons);
+    box.setDefaultButton(look.defaultButton);
     box.setWindowModality(Qt::ApplicationModal);
     const int result = box.exec();
     if (result == QMessageBox::Yes)

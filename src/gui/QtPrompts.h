@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QMessageBox>
+#include <QStringList>
+
 #include "core/Prompts.h"
 
 class QWidget;
@@ -19,6 +22,18 @@ public:
     QString browseForFolder(const QString& title, const QString& initialFolder) override;
     void openUrl(const QString& url) override;
     void openFolder(const QString& path) override;
+
+    // How a message box of the style looks: its buttons, the default one and its icon.
+    struct MessageBoxLook {
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::Icon icon;
+    };
+    static MessageBoxLook lookOf(MessageBoxStyle style);
+
+    // The classic filter ("Word Documents (*.doc*)|*.doc*|All Files (*.*)|*.*") as Qt's name
+    // filters, one a description with its patterns in brackets.
+    static QStringList qtFilters(const QString& filter);
 
 private:
     QWidget* m_parent = nullptr;

@@ -1,5 +1,6 @@
 #include "joblist/AddFilesByDialog.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include "core/AppTitle.h"
@@ -53,13 +54,17 @@ void addFilesByDialog(JobList& list, QChar separator)
         return;
     }
 
-    // Part 0 is the folder, the rest are names in it.
+    // Element 0 is the folder, the rest are names in it, or whole paths of files that lie
+    // elsewhere.
     qsizetype last = 0;
     trap.step(126, [&] { last = parts.size() - 1; });
     QString path;
     for (qsizetype k = 1; k <= last; ++k) {
         // A root folder already ends in the separator; NormalizePath takes out the double.
-        trap.step(136, [&] { path = parts.at(0) + separator + parts.at(k); });
+        trap.step(136, [&] {
+            path = QDir::isAbsolutePath(parts.at(k)) ? parts.at(k)
+                                                     : parts.at(0) + separator + parts.at(k);
+        });
         trap.step(138, [&] { path = NormalizePath(path, separator); });
         trap.step(140, [&] { list.AddFileToList(path); });
     }

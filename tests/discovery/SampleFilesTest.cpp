@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "core/AppTitle.h"
@@ -173,4 +175,42 @@ TEST(Scramble, LongTextsOverflow)
     } catch (const AppError& e) {
         EXPECT_EQ(e.number(), errnum::Overflow);
     }
+}
+
+TEST_F(SampleFilesTest, AnInstalledCopyRecordsLoadsAndOpensTheUsersOwnCopy)
+{
+    sample("Letter.docx");
+    sample("Memo.doc");
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString copy = data + "/Samples";
+    QDir(copy).removeRecursively();
+    struct Case {
+        bool programFolderWritable;
+        QString expected;
+    };
+    for (const Case& c : {Case{true, samples()}, Case{false, copy}}) {
+        SCOPED_TRACE(c.programFolderWritable);
+        test::clearSettings();
+        list.rows.clear();
+        prompts.calls.clear();
+        // As root every folder can be written, so the test says which one cannot.
+        setFolderWritableTest(
+            [&](const QString& folder) { return c.programFolderWritable || folder != samples(); });
+        EXPECT_EQ(samplesFolder(), c.expected);
+        RecordSampleList();
+        EXPECT_EQ(snapshot(), c.expected + "/Letter.docx|" + c.expected + "/Memo.doc");
+        press(MessageBoxAnswer::Yes);
+        EXPECT_EQ(list.rows, QStringList({c.expected + "/Letter.docx", c.expected + "/Memo.doc"}));
+        ASSERT_EQ(prompts.calls.size(), 2u);
+        EXPECT_EQ(prompts.calls[1].kind, test::PromptCall::OpenFolder);
+        EXPECT_EQ(prompts.calls[1].text, c.expected);
+        setFolderWritableTest(nullptr);
+    }
+    // The copy is made once: a sample the user removed from it stays removed.
+    QFile::remove(copy + "/Memo.doc");
+    setFolderWritableTest([&](const QString& folder) { return folder != samples(); });
+    EXPECT_EQ(samplesFolder(), copy);
+    EXPECT_FALSE(QFileInfo::exists(copy + "/Memo.doc"));
+    setFolderWritableTest(nullptr);
+    QDir(copy).removeRecursively();
 }

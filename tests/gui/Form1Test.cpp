@@ -139,15 +139,32 @@ TEST_F(Form1Window, NoSkinKeepsTheWindowWhite)
               QColor(Qt::white));
 }
 
-TEST_F(Form1Window, HomePageDrawOpensNothingWithoutAnAddress)
+TEST_F(Form1Window, OnlyTheDrawOfSevenOpensTheHomePage)
 {
-    // Only a draw of 7 would open the page, and this build names no address.
-    for (double r : {0.06, 0.0, 0.999}) {
+    const QString built = homePageAddress();
+    auto opened = [&] {
+        QStringList urls;
+        for (const auto& call : prompts.calls)
+            if (call.kind == PromptCall::OpenUrl)
+                urls << call.text;
+        return urls;
+    };
+    // A draw in [0, 1) becomes a number from 1 to 100; only 7 visits the page.
+    setHomePageAddress("https://orvane.example/quillore");
+    for (double r : {0.0, 0.05, 0.06, 0.0699, 0.07, 0.999}) {
         form->setRandomSource([r] { return r; });
         form->Form_Load();
     }
-    for (const auto& call : prompts.calls)
-        EXPECT_NE(call.kind, PromptCall::OpenUrl);
+    EXPECT_EQ(opened(), QStringList({"https://orvane.example/quillore",
+                                     "https://orvane.example/quillore"})); // 0.06 and 0.0699
+
+    // With no address there is nothing to open, whatever the draw.
+    prompts.calls.clear();
+    setHomePageAddress(QString());
+    form->setRandomSource([] { return 0.06; });
+    form->Form_Load();
+    EXPECT_TRUE(opened().isEmpty());
+    setHomePageAddress(built);
 }
 
 TEST_F(Form1Window, ButtonsShowTheHandButTheHourglassSurvivesEveryHover)

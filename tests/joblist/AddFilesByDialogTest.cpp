@@ -134,3 +134,19 @@ TEST(AddFilesByDialog, AFailedAddSkipsThatFileOnly)
     EXPECT_EQ(prompts.reportLines(), QStringList({loc + "at line 140"}));
     EXPECT_TRUE(prompts.errorReports()[0].startsWith("Out of memory\r\n"));
 }
+
+TEST(AddFilesByDialog, FilesFromTwoFoldersKeepTheirOwnFolders)
+{
+    // As the real dialog hands its choice over: the first file's folder, then names.
+    const QStringList chosen = {"/docs/a.doc", "/docs/b.doc", "/other/a.doc", "/docs/sub/c.doc"};
+    const QString result = joinFileDialogResult(chosen, 30000);
+    EXPECT_EQ(result.split(QChar(0)),
+              QStringList({"/docs", "a.doc", "b.doc", "/other/a.doc", "/docs/sub/c.doc"}));
+
+    ScriptedPrompts prompts;
+    prompts.fileDialogAnswers = {result};
+    VectorJobList list;
+    addFilesByDialog(list, QChar('/'));
+    EXPECT_EQ(list.rows, chosen);
+    EXPECT_TRUE(prompts.errorReports().isEmpty());
+}
