@@ -31,6 +31,8 @@ bool interrupted()
     return g_interrupted;
 }
 
+void prepareProcess() {}
+
 bool stderrIsTerminal()
 {
     return _isatty(_fileno(stderr)) != 0;
