@@ -193,7 +193,8 @@ if [[ " $skip " != *" cli "* ]]; then
     for kind in doc docx; do
         to=dot; [ "$kind" = docx ] && to=dotx
         cpT=""; cliT=""
-        for round in 0 1 2 3; do
+        # The best of five: a tenth of a second is easily disturbed by other work.
+        for round in 0 1 2 3 4 5; do
             freshCli cp "$kind"; rm -rf "$cliWork/cp-out"; mkdir -p "$cliWork/cp-out"
             t0=$(now); cp "$cliWork"/cp/* "$cliWork/cp-out/"; t1=$(now)
             [ "$round" -gt 0 ] && cpT=$(best "$cpT" "$(secs "$t0" "$t1")")
