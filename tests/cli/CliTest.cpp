@@ -75,6 +75,11 @@ struct ConvertCase {
     QString status; // every report line's
 };
 
+void PrintTo(const ConvertCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CliConvertTest : public ::testing::TestWithParam<ConvertCase> {};
 
 TEST_P(CliConvertTest, WritesWhatTheOptionsSay)
