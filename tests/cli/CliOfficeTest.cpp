@@ -1,4 +1,4 @@
-// quillore-cli interrupted in the middle of office conversions by the real LibreOffice.
+// quillore-cli with the real LibreOffice: the check, office conversions, an interrupt.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -43,7 +45,36 @@ int lines(const QString& path)
     return f.open(QIODevice::ReadOnly) ? static_cast<int>(f.readAll().count('\n')) : 0;
 }
 
-TEST(CliInterrupt, SigintEndsTheRunWithASummaryAndNoPartialTemplate)
+TEST(CliOffice, CheckNamesTheOfficeAndConvertSendsWhatNeedsItThere)
+{
+    QTemporaryDir cache;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CACHE_HOME", cache.path());
+
+    const CliResult check = runQuilloreCli({"check"}, {}, environment);
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(check.out).startsWith("office: LibreOffice "))
+        << check.out.toStdString();
+
+    QTemporaryDir dir;
+    for (const char* name : {"Meeting Agenda.rtf", "Invoice.odt", "Memo.doc"})
+        ASSERT_TRUE(QFile::copy(samplesFolder() + '/' + name, dir.path() + '/' + name));
+    const CliResult run = runQuilloreCli(
+        {"convert", "--to", "dot", "--jobs", "2", "--report", "-", dir.path()}, {}, environment);
+    EXPECT_EQ(run.exitCode, 0) << run.errText().toStdString();
+    QMap<QString, QString> engines;
+    for (const QJsonObject& o : reportObjects(run.out)) {
+        EXPECT_EQ(o["status"].toString(), "converted");
+        EXPECT_EQ(readDotTemplate(o["template"].toString()).error, "");
+        engines[QFileInfo(o["path"].toString()).fileName()] = o["engine"].toString();
+    }
+    EXPECT_EQ(engines, (QMap<QString, QString>{{"Meeting Agenda.rtf", "office"},
+                                               {"Invoice.odt", "office"},
+                                               {"Memo.doc", "native"}}));
+    EXPECT_EQ(officesOn(cache.path()), 0);
+}
+
+TEST(CliOffice, SigintEndsTheRunWithASummaryAndNoPartialTemplate)
 {
     QTemporaryDir dir;
     QTemporaryDir cache;
