@@ -4,8 +4,9 @@
 #   into templates by the native engine, by LibreOffice started once per document (the
 #   office engine's way), by LibreOffice's own batch (one soffice call for all), and copied
 #   with cp (the physical limit).
-#   Discovery: a tree of 100,000 files in 10,000 folders scanned the way "Add All Word Doc
-#   Files In Folder" does, against find with the same name test.
+#   Discovery: a tree of 100,000 files in 10,000 folders added to the real list view by "Add
+#   All Word Doc Files In Folder" (the real command, for "doc" and for "*"), against find with
+#   the same name test.
 #   Job list: 100,000 rows added to the real list view (offscreen), one IsInList, every row
 #   read back; times and peak memory against a plain QStringList of the same paths.
 #   Command line: quillore-cli convert on 1,000 .doc (--to dot) and 1,000 .docx (--to dotx)
@@ -136,20 +137,52 @@ if [[ " $skip " != *" discovery "* ]]; then
         "$scan" --make "$tree" "$folders" "$perFolder"
         touch "$tree.done"
     fi
+    # The command runs in the real window's list view, which the other benchmarks' build
+    # leaves out.
+    guiBuild=$root/build-bench-gui
+    cmake -S "$root" -B "$guiBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORE_BUILD_GUI=ON \
+        -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$guiBuild" --target quillore_addfolder_bench >/dev/null
+    addFolder=$guiBuild/bench/quillore_addfolder_bench
     echo
-    echo "Discovery of *.doc among $((folders * perFolder)) files in $folders folders (warm cache)"
-    findTime=""; scanTime=""
-    for round in 0 1 2 3; do
-        t0=$(now); findCount=$(find "$tree" -type f -iname '*.doc' | wc -l); t1=$(now)
-        [ "$round" -gt 0 ] && findTime=$(awk -v a="$findTime" -v b="$(secs "$t0" "$t1")" 'BEGIN { print (a == "" || b < a) ? b : a }')
-        t0=$(now); scanCount=$("$scan" "$tree" doc); t1=$(now)
-        [ "$round" -gt 0 ] && scanTime=$(awk -v a="$scanTime" -v b="$(secs "$t0" "$t1")" 'BEGIN { print (a == "" || b < a) ? b : a }')
+    echo "Discovery among $((folders * perFolder)) files in $folders folders (warm cache):"
+    echo "\"Add All Word Doc Files In Folder\" through the real command into the real list view"
+    best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+    ratio2() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "inf"; else printf "%.2f", a / b }'; }
+    found=$(mktemp)
+    # The elapsed and the processor time (user + system) of one run of find; its list goes to
+    # $found.
+    timedFind() {
+        local TIMEFORMAT='%3R %3U %3S'
+        { time find "$@" >"$found"; } 2>&1 | awk '{ printf "%s %.3f\n", $1, $2 + $3 }'
+    }
+    # Best of five rounds, after one untimed round; each round times all four, so a burst of
+    # load on the machine hits the baselines as often as the command. The processor times
+    # are shown beside: they depend far less on what else the machine runs.
+    declare -A wall cpu
+    for round in 0 1 2 3 4 5; do
+        read -r w c < <(timedFind "$tree" -type f -iname '*.doc')
+        findDocCount=$(wc -l <"$found")
+        [ "$round" -gt 0 ] && wall[findDoc]=$(best "${wall[findDoc]:-}" "$w") && cpu[findDoc]=$(best "${cpu[findDoc]:-}" "$c")
+        read -r w addDocCount c < <(QT_QPA_PLATFORM=offscreen "$addFolder" "$tree" doc 2>/dev/null)
+        [ "$round" -gt 0 ] && wall[addDoc]=$(best "${wall[addDoc]:-}" "$w") && cpu[addDoc]=$(best "${cpu[addDoc]:-}" "$c")
+        read -r w c < <(timedFind "$tree" -type f)
+        findAllCount=$(wc -l <"$found")
+        [ "$round" -gt 0 ] && wall[findAll]=$(best "${wall[findAll]:-}" "$w") && cpu[findAll]=$(best "${cpu[findAll]:-}" "$c")
+        read -r w addAllCount c < <(QT_QPA_PLATFORM=offscreen "$addFolder" "$tree" '*' 2>/dev/null)
+        [ "$round" -gt 0 ] && wall[addAll]=$(best "${wall[addAll]:-}" "$w") && cpu[addAll]=$(best "${cpu[addAll]:-}" "$c")
     done
-    line "find -type f -iname '*.doc' ($findCount)" "$findTime"
-    line "Add All scan ($scanCount)" "$scanTime"
-    [ "$findCount" -eq "$scanCount" ] || echo "  the scan found $scanCount files, find $findCount" >&2
-    echo "  Ratios:"
-    echo "    scan / find:                           $(ratio "$scanTime" "$findTime") x   (target <= 3)"
+    rm -f "$found"
+    both() { printf '  %-46s %10s s   (processor %s s)\n' "$1" "${wall[$2]}" "${cpu[$2]}"; }
+    both "find -type f -iname '*.doc' ($findDocCount)" findDoc
+    both "Add All, \"doc\" ($addDocCount rows)" addDoc
+    both "find -type f ($findAllCount)" findAll
+    both "Add All, \"*\" ($addAllCount rows)" addAll
+    [ "$findDocCount" -eq "$addDocCount" ] || echo "  the command added $addDocCount files, find found $findDocCount" >&2
+    [ "$findAllCount" -eq "$addAllCount" ] || echo "  the command added $addAllCount files, find found $findAllCount" >&2
+    echo "  Ratios (elapsed; processor time in brackets):"
+    echo "    Add All \"doc\" / find -iname '*.doc':     $(ratio2 "${wall[addDoc]}" "${wall[findDoc]}") x ($(ratio2 "${cpu[addDoc]}" "${cpu[findDoc]}") x)   (target <= 2)"
+    echo "    Add All \"*\" / find -type f:              $(ratio2 "${wall[addAll]}" "${wall[findAll]}") x ($(ratio2 "${cpu[addAll]}" "${cpu[findAll]}") x)   (target <= 2.5)"
 fi
 
 if [[ " $skip " != *" cli "* ]]; then

@@ -11,11 +11,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringBuilder>
 
 #include "core/PathHelpers.h"
-#include "discovery/AddFolder.h"
-#include "discovery/FileSystemSource.h"
-#include "platform/FileAttributes.h"
+#include "discovery/FolderWalk.h"
+#include "discovery/FoundFileFilters.h"
 
 using namespace quillore;
 
@@ -48,20 +48,18 @@ int main(int argc, char** argv)
     }
     const QChar separator = nativeSeparator();
     QString chosen = QDir::cleanPath(QString::fromLocal8Bit(argv[1]));
+    FolderWalk walk;
     QStringList folders{chosen + separator};
-    GetSubDirectories2016(folders, true);
+    walk.GetSubDirectories2016(folders, true);
     const QString pattern = QStringLiteral("*.") + QString::fromLocal8Bit(argv[2]);
     long found = 0;
     for (const QString& entry : folders) {
         QString folder = entry;
         folder.chop(1);
-        for (const QString& name : GetFilesInFolder(folder, pattern)) {
-            if (name.startsWith(QLatin1Char('~'))) // an office program's lock file
+        for (const DirectoryEntry& file : walk.filesInFolder(folder, pattern)) {
+            if (isOfficeLockName(file.name) || !isListableFile(file))
                 continue;
-            const QString path = folder + separator + name;
-            const std::optional<int> value = fileSystemSource().existingFileAttributes(path);
-            if (value && *value != (attr::Hidden | attr::Archive))
-                found += !NormalizePath(path).isEmpty();
+            found += !NormalizePath(folder % separator % file.name).isEmpty();
         }
     }
     std::printf("%ld\n", found);

@@ -1,13 +1,15 @@
 #include "discovery/AddFolderCommand.h"
 
 #include <QDir>
+#include <QStringBuilder>
 
 #include "core/AppTitle.h"
 #include "core/ErrorTrap.h"
 #include "core/PathHelpers.h"
 #include "core/Prompts.h"
 #include "core/Settings.h"
-#include "discovery/AddFolder.h"
+#include "discovery/FolderWalk.h"
+#include "discovery/FoundFileFilters.h"
 
 namespace quillore {
 
@@ -48,27 +50,30 @@ void addFolderCommand(JobList& list, MainWindowPort& window)
 
     // The hourglass is what the list's removal commands look at: they wait for the scan.
     trap.step(112, [&] { window.setMousePointer(MousePointer::Hourglass); });
+    FolderWalk walk;
     QStringList folders;
     trap.step(114, [&] { folders = QStringList{chosen + separator}; });
-    trap.step(116, [&] { GetSubDirectories2016(folders, true); });
+    trap.step(116, [&] { walk.GetSubDirectories2016(folders, true); });
 
     // The loops keep their step numbers in comments: walking a list in memory cannot fail,
     // so they run outside the trap.
     const QString pattern = QStringLiteral("*.") + answer;
     for (const QString& entry : folders) { // step 118
         QString folder;
-        QStringList names;
+        std::vector<DirectoryEntry> files;
         trap.step(120, [&] {
             folder = entry;
             folder.chop(1);
         });
-        trap.step(122, [&] { names = GetFilesInFolder(folder, pattern); });
-        for (const QString& name : names) { // step 124
-            if (trap.test(126, [&] { return isOfficeLockName(name); }))
+        // The walk read every folder once already: the files come from that listing, each
+        // confirmed as an existing file with its attribute value there.
+        trap.step(122, [&] { files = walk.filesInFolder(folder, pattern); });
+        for (const DirectoryEntry& file : files) { // step 124
+            if (trap.test(126, [&] { return isOfficeLockName(file.name); }))
                 continue;
             QString path;
-            trap.step(128, [&] { path = folder + separator + name; });
-            if (trap.test(132, [&] { return isListableFile(path); }))
+            trap.step(128, [&] { path = folder % separator % file.name; });
+            if (trap.test(132, [&] { return isListableFile(file); }))
                 trap.step(132, [&] { list.AddFileToList(NormalizePath(path)); });
         } // step 134
     }

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
+
+#include "platform/DirectoryListing.h"
 
 namespace quillore {
 
 // What the folder scanner and the commands that filter its results ask of the file system:
-// attribute values, the root flag, a folder's subfolder names and a folder's identity. The
-// real file system by default; tests put in a stand-in for what they cannot make on disk
-// (a hidden system folder, a folder that refuses to be listed, attribute values Unix has
-// no bits for).
+// attribute values, the root flag, a folder's listing and a folder's identity. The real file
+// system by default; tests put in a stand-in for what they cannot make on disk (a hidden
+// system folder, a folder that refuses to be listed, attribute values Unix has no bits for).
 class FileSystemSource {
 public:
     virtual ~FileSystemSource() = default;
@@ -23,23 +23,15 @@ public:
     // True for the root of a drive ("C:\"), or "/".
     virtual bool isRootFolder(const QString& path);
 
-    // The names of the folder's subfolders (links to folders included), in name order.
-    // Throws AppError 76 (path not found) or 70 (permission denied) when the folder cannot
-    // be listed.
-    virtual QStringList subFolderNames(const QString& folder);
+    // The folder's entries, read once, in the system's order (see listDirectory). Throws
+    // AppError 76 (path not found) or 70 (permission denied) when the folder cannot be
+    // listed.
+    virtual std::vector<DirectoryEntry> listFolder(const QString& folder);
 
-    // FileExists(path), and then attributes(path) for an existing file; nothing when the path
-    // is no existing file. The real file system answers both from one look-up; a stand-in
-    // answers through its own attributes().
-    std::optional<int> existingFileAttributes(const QString& path);
-
-    // True for the real file system itself, not a stand-in: its attributes() is
-    // fileAttributes(), which callers may then read once for several questions.
-    bool isRealFileSystem() const;
-
-    // Something that is equal for two paths exactly when they lead to the same directory
-    // (device and inode on Unix); empty when it cannot be read.
-    virtual QByteArray folderIdentity(const QString& folder);
+    // attributes(path), and for a path that leads to a directory its identity: equal for two
+    // paths exactly when they lead to the same directory; empty for anything else. One
+    // look-up answers both.
+    virtual int attributesAndIdentity(const QString& path, QByteArray& identity);
 };
 
 // The source in use.
@@ -47,12 +39,5 @@ FileSystemSource& fileSystemSource();
 
 // Puts a stand-in in place; nullptr goes back to the real file system.
 void setFileSystemSource(FileSystemSource* source);
-
-// The order a directory listing is given in: letters compared by their capitals (the order
-// NTFS keeps its names in), names that differ only in case by their code units.
-bool fileNameLess(const QString& a, const QString& b);
-
-// Sorts names into that order, working out each name's capitals once.
-void sortFileNames(QStringList& names);
 
 } // namespace quillore

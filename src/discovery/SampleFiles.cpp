@@ -11,7 +11,7 @@
 #include "core/Settings.h"
 #include "core/Windows1252.h"
 #include "core/Yield.h"
-#include "discovery/AddFolder.h"
+#include "discovery/FolderWalk.h"
 #include "platform/AppError.h"
 #include "platform/ProgramFolder.h"
 

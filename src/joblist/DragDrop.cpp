@@ -1,10 +1,12 @@
 #include "joblist/DragDrop.h"
 
 #include <QDir>
+#include <QStringBuilder>
 
 #include "core/PathHelpers.h"
-#include "discovery/AddFolder.h"
 #include "discovery/FileSystemSource.h"
+#include "discovery/FolderWalk.h"
+#include "discovery/FoundFileFilters.h"
 #include "platform/FileAttributes.h"
 
 namespace quillore {
@@ -14,24 +16,16 @@ namespace {
 void addDroppedFolder(JobList& list, const QString& dropped)
 {
     const QString separator(QDir::separator());
+    FolderWalk walk;
     QStringList folders{dropped + separator};
-    GetSubDirectories2016(folders, true);
+    walk.GetSubDirectories2016(folders, true);
     for (const QString& entry : folders) {
         QString folder = entry;
         folder.chop(1);
-        const QStringList names = GetFilesInFolder(folder, QStringLiteral("*.*"));
-        for (const QString& name : names) {
-            if (isOfficeLockName(name))
+        for (const DirectoryEntry& file : walk.filesInFolder(folder, QStringLiteral("*.*"))) {
+            if (isOfficeLockName(file.name) || !isListableFile(file))
                 continue;
-            const QString path = folder + separator + name;
-            bool listable = false;
-            try {
-                listable = isListableFile(path);
-            } catch (...) {
-                // gone between the two looks: skipped
-            }
-            if (listable)
-                list.AddFileToList(NormalizePath(path));
+            list.AddFileToList(NormalizePath(folder % separator % file.name));
         }
     }
 }

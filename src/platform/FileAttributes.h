@@ -1,7 +1,6 @@
 #pragma once
 
-#include <optional>
-
+#include <QByteArray>
 #include <QString>
 
 namespace quillore {
@@ -22,12 +21,12 @@ inline constexpr int ReparsePoint = 1024;
 // when the attributes cannot be read.
 int fileAttributes(const QString& path);
 
+// The same, and for a path that leads to a directory its identity (see directoryIdentity;
+// empty for anything else), from the same look-up.
+int fileAttributes(const QString& path, QByteArray& directoryIdentity);
+
 // True when the path opens as an existing file (not a folder); needs no read permission.
 bool FileExists(const QString& path);
-
-// FileExists and, for an existing file, fileAttributes, answered together (from one look-up
-// where the path is no link); nothing when the path is no existing file.
-std::optional<int> fileAttributesIfFile(const QString& path);
 
 // True when the path's directory bit is set; false on any failure.
 bool IsFolder(const QString& path);

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "platform/AppError.h"
+#include "platform/Identity_posix.h"
 
 namespace quillore {
 
@@ -44,8 +45,9 @@ bool isDotName(const QByteArray& native)
     return !(length == 1 || (length == 2 && native[begin + 1] == '.'));
 }
 
-// The value for a path whose lstat gave link; follows a link for the rest.
-int attributesOf(const QByteArray& native, const struct stat& link)
+// The value for a path whose lstat gave link; follows a link for the rest. The directory's
+// identity, when asked for, comes from the same look-up.
+int attributesOf(const QByteArray& native, const struct stat& link, QByteArray* identity = nullptr)
 {
     int value = isDotName(native) ? attr::Hidden : 0;
     struct stat target = link;
@@ -55,10 +57,13 @@ int attributesOf(const QByteArray& native, const struct stat& link)
         if (::stat(native.constData(), &target) != 0)
             return value;
     }
-    if (S_ISDIR(target.st_mode))
+    if (S_ISDIR(target.st_mode)) {
         value |= attr::Directory;
-    else if (S_ISREG(target.st_mode))
+        if (identity)
+            *identity = identityOf(target);
+    } else if (S_ISREG(target.st_mode)) {
         value |= attr::Archive; // what a new or changed file carries on Windows
+    }
     if (!(target.st_mode & S_IWUSR))
         value |= attr::ReadOnly;
     return value;
@@ -68,13 +73,20 @@ int attributesOf(const QByteArray& native, const struct stat& link)
 
 int fileAttributes(const QString& path)
 {
+    QByteArray unused;
+    return fileAttributes(path, unused);
+}
+
+int fileAttributes(const QString& path, QByteArray& directoryIdentity)
+{
+    directoryIdentity.clear();
     if (path.isEmpty())
         throw AppError(QStringLiteral("Path not found"), errnum::PathNotFound);
     const QByteArray native = QFile::encodeName(path);
     struct stat link {};
     if (::lstat(native.constData(), &link) != 0)
         throw errorFor(errno);
-    return attributesOf(native, link);
+    return attributesOf(native, link, &directoryIdentity);
 }
 
 bool FileExists(const QString& path)
@@ -87,25 +99,6 @@ bool FileExists(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return S_ISREG(st.st_mode);
-}
-
-std::optional<int> fileAttributesIfFile(const QString& path)
-{
-    if (path.isEmpty())
-        return std::nullopt;
-    const QByteArray native = QFile::encodeName(path);
-    struct stat link {};
-    if (::lstat(native.constData(), &link) != 0)
-        return std::nullopt; // no entry there, so stat would find no file either
-    if (S_ISLNK(link.st_mode)) {
-        // Where the link leads decides; the attributes are read as for any path.
-        if (!FileExists(path))
-            return std::nullopt;
-        return fileAttributes(path);
-    }
-    if (!S_ISREG(link.st_mode))
-        return std::nullopt;
-    return attributesOf(native, link);
 }
 
 bool IsFolder(const QString& path)

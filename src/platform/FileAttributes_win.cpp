@@ -1,6 +1,7 @@
 #include "platform/FileAttributes.h"
 
 #include "platform/AppError.h"
+#include "platform/DirectoryListing.h"
 #include "platform/WinFiles_win.h"
 
 namespace quillore {
@@ -20,16 +21,18 @@ int fileAttributes(const QString& path)
     }
 }
 
+int fileAttributes(const QString& path, QByteArray& identity)
+{
+    identity.clear();
+    const int value = fileAttributes(path);
+    if (value & attr::Directory)
+        identity = directoryIdentity(path);
+    return value;
+}
+
 bool FileExists(const QString& path)
 {
     return win::fileExists(path.toStdWString());
-}
-
-std::optional<int> fileAttributesIfFile(const QString& path)
-{
-    if (!FileExists(path))
-        return std::nullopt;
-    return fileAttributes(path);
 }
 
 bool IsFolder(const QString& path)

@@ -4,16 +4,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "discovery/AddFolder.h"
-#include "discovery/FileSystemSource.h"
-#include "platform/AppError.h"
-#include "platform/FileAttributes.h"
+#include "discovery/FolderWalk.h"
+#include "support/FakeFileSystem.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
 
 using namespace quillore;
+using quillore::test::FakeFileSystem;
 
 namespace {
 
@@ -75,54 +74,34 @@ TEST(FolderListing, GetFilesInFolderMatchesWithoutCaseAndSortsByCapitals)
         EXPECT_EQ(GetFilesInFolder(d, c.pattern), c.expected);
         EXPECT_EQ(GetFilesInFolder(d + "/", c.pattern), c.expected);
     }
-    const QStringList all = GetFilesInFolder(d, "*.*");
-    EXPECT_TRUE(all.contains("nodot"));
-    EXPECT_FALSE(all.contains("folder.doc"));
-    EXPECT_FALSE(all.contains("Sub"));
-    QStringList sorted = all;
-    std::sort(sorted.begin(), sorted.end(), fileNameLess);
-    EXPECT_EQ(all, sorted);
+    // Every file, in name order; no folder, pipe or link that leads nowhere.
+    QStringList all = withDocx;
+    all.insert(all.indexOf("x.docx"), "nodot");
+    all.insert(all.indexOf("Z.DOC"), "y.txt");
+    EXPECT_EQ(GetFilesInFolder(d, "*.*"), all);
 }
 
-TEST(FolderListing, SubFolderNamesAreEverythingButFilesInNameOrder)
+TEST(FolderListing, AWalkReadsEachFolderOnceAndItsFilesComeFromThatReading)
 {
     QTemporaryDir dir;
     const QString d = makeMixedFolder(dir);
-    QStringList expected{"folder.doc", "Sub", "sub2"};
-#ifndef _WIN32
-    // Links to folders count; so do a pipe and a link that leads nowhere, as in a listing of
-    // folders with the system entries; the walk's IsFolder test leaves those out later.
-    expected = QStringList{"broken.doc", "folder.doc", "linkToSub", "pipe.doc", "Sub", "sub2"};
-#endif
-    FileSystemSource real;
-    EXPECT_EQ(real.subFolderNames(d), expected);
-    EXPECT_EQ(real.subFolderNames(d + "/"), expected);
+    touch(d + "/Sub/inner.doc");
+    touch(d + "/sub2/other.txt");
+    FakeFileSystem fs;
+    FolderWalk walk;
+    QStringList folders{d + '/'};
+    walk.GetSubDirectories2016(folders, true);
+    QStringList names;
+    for (const QString& folder : folders)
+        for (const DirectoryEntry& file : walk.filesInFolder(folder.chopped(1), "*.doc"))
+            names << file.name;
+    EXPECT_EQ(fs.listed.size(), folders.size());
+    EXPECT_EQ(QSet<QString>(fs.listed.begin(), fs.listed.end()).size(), folders.size());
+    EXPECT_TRUE(names.contains("inner.doc"));
+    EXPECT_FALSE(names.contains("other.txt"));
 
-    for (const QString& missing : {dir.filePath("none"), d + "/b.doc"}) {
-        SCOPED_TRACE(missing.toStdString());
-        try {
-            real.subFolderNames(missing);
-            ADD_FAILURE() << "listed";
-        } catch (const AppError& e) {
-            EXPECT_EQ(e.number(), errnum::PathNotFound);
-        }
-    }
-}
-
-TEST(FolderListing, ExistingFileAttributesAnswersAsFileExistsAndAttributes)
-{
-    QTemporaryDir dir;
-    const QString d = makeMixedFolder(dir);
-    FileSystemSource real;
-    for (const QString& name :
-         QDir(d).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) +
-             QStringList{"missing.doc", "b.doc/"}) {
-        SCOPED_TRACE(name.toStdString());
-        const QString path = d + "/" + name;
-        const std::optional<int> both = real.existingFileAttributes(path);
-        ASSERT_EQ(both.has_value(), FileExists(path));
-        if (both) {
-            EXPECT_EQ(*both, fileAttributes(path));
-        }
-    }
+    // Asked again, a folder is read again: nothing stale is handed out twice.
+    fs.listed.clear();
+    EXPECT_EQ(walk.GetFilesInFolder(d, "*.doc"), GetFilesInFolder(d, "*.doc"));
+    EXPECT_EQ(fs.listed.size(), 2);
 }

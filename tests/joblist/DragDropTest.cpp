@@ -82,3 +82,21 @@ TEST_F(DroppedPathsTest, TwoFoldersAndAFileKeepDropOrderEachFileOnce)
               QStringList({path("Two/z.rtf"), path("loose.odt"), path("One/x.doc"),
                            path("One/Deep/y.doc")}));
 }
+
+TEST_F(DroppedPathsTest, FoldersNamedBeyondAsciiAreEntered)
+{
+    // Named with characters Windows-1252 gives codes 128 to 159, and in other scripts.
+    const QStringList names{QStringLiteral("Q1 \u2013 Reports"),
+                            QStringLiteral("Jan\u2019s letters"),
+                            QStringLiteral("\u20ac invoices"),
+                            QStringLiteral("\u041f\u0438\u0441\u044c\u043c\u0430"),
+                            QStringLiteral("\u0388\u03b3\u03b3\u03c1\u03b1\u03c6\u03b1"),
+                            QStringLiteral("\u6587\u4ef6")};
+    QStringList expected;
+    for (const QString& name : names)
+        expected << file("F/" + name + "/Letter.doc");
+    const QStringList rows = drop({"F"});
+    EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()),
+              QSet<QString>(expected.begin(), expected.end()));
+    EXPECT_EQ(rows.size(), expected.size());
+}

@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "discovery/AddFolder.h"
+#include "discovery/FolderWalk.h"
 #include "platform/AppError.h"
+#include "platform/PathLimits.h"
 #include "support/FakeFileSystem.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -168,27 +169,52 @@ TEST(FolderScanner, RemovesOnlyTheFirstEqualEntryAndGoesOn)
     EXPECT_EQ(folders, (QStringList{tree.entry("C"), tree.entry("B"), tree.entry("C/C1")}));
 }
 
-TEST(FolderScanner, NamesAndPathsOverTheLimitsAreNotEntered)
+TEST(FolderScanner, OnlyNamesWithControlCharactersAreNotEntered)
 {
     Tree tree;
-    const QString invalid[] = {QStringLiteral("Euro \u20ac"),  QStringLiteral("It\u2019s"),
-                               QStringLiteral("A \u2013 B"),   QStringLiteral("Tab\there"),
-                               QStringLiteral("\u0410\u0411"), QStringLiteral("Why?")};
-    for (const QString& name : invalid)
+    const QString valid[] = {
+        QStringLiteral("Q1 \u2013 Reports"), QStringLiteral("Jan\u2019s letters"),
+        QStringLiteral("\u20ac invoices"), QStringLiteral("\u041f\u0438\u0441\u044c\u043c\u0430"),
+        QStringLiteral("\u6587\u4ef6")};
+    for (const QString& name : valid)
         tree.mkdirs({name + "/Below"});
-    tree.mkdirs({QStringLiteral("Caf\u00e9/Below")});
-    EXPECT_EQ(tree.scan(), tree.entries({QString(), QStringLiteral("Caf\u00e9"),
-                                         QStringLiteral("Caf\u00e9/Below")}));
+#ifndef _WIN32
+    tree.mkdirs({QStringLiteral("Tab\there/Below")}); // Windows allows no control character
+#endif
+    QStringList expected{QString()};
+    // In name order: by capitals, compared by their UTF-16 codes.
+    const QStringList sorted{QStringLiteral("Jan\u2019s letters"),
+                             QStringLiteral("Q1 \u2013 Reports"),
+                             QStringLiteral("\u041f\u0438\u0441\u044c\u043c\u0430"),
+                             QStringLiteral("\u20ac invoices"), QStringLiteral("\u6587\u4ef6")};
+    expected += sorted;
+    for (const QString& name : sorted)
+        expected << name + "/Below";
+    EXPECT_EQ(tree.scan(), tree.entries(expected));
+}
 
-    // A folder whose path reaches 260 characters is collected but not entered; at 259 it is.
+TEST(FolderScanner, DeepFoldersAreEnteredWithinTheSystemsLimits)
+{
+    // A folder whose path reaches the limit is collected but not entered; one below it is.
     Tree deep;
+    const PathLimits limits = systemPathLimits();
     const QString level1(200, QLatin1Char('p'));
-    const int left = 259 - int(deep.entry(level1).size());
-    const QString at260 = level1 + '/' + QString(left, QLatin1Char('q'));
-    const QString at259 = level1 + '/' + QString(left - 1, QLatin1Char('r'));
-    deep.mkdirs({at260 + "/Z", at259 + "/Z"});
-    ASSERT_EQ(deep.entry(at260).size(), 260);
-    EXPECT_EQ(deep.scan(), deep.entries({"", level1, at260, at259, at259 + "/Z"}));
+#ifdef _WIN32
+    const int left = int(limits.longestPath) - int(deep.entry(level1).size());
+    const QString atLimit = level1 + '/' + QString(left, QLatin1Char('q'));
+    const QString below = level1 + '/' + QString(left - 1, QLatin1Char('r'));
+    deep.mkdirs({atLimit + "/Z", below + "/Z"});
+    ASSERT_EQ(deep.entry(atLimit).size(), 260);
+    EXPECT_EQ(deep.scan(), deep.entries({"", level1, atLimit, below, below + "/Z"}));
+#else
+    // Far past the 260 characters of Windows, every level is entered.
+    ASSERT_GT(limits.longestPath, 1000);
+    const QString level2 = level1 + '/' + QString(200, QLatin1Char('q'));
+    const QString level3 = level2 + '/' + QString(200, QLatin1Char('r'));
+    const QString level4 = level3 + '/' + QString(200, QLatin1Char('s'));
+    deep.mkdirs({level4});
+    EXPECT_EQ(deep.scan(), deep.entries({"", level1, level2, level3, level4}));
+#endif
 }
 
 TEST(FolderScanner, EntersEachDirectoryOnceThroughSymbolicLinks)
@@ -203,72 +229,6 @@ TEST(FolderScanner, EntersEachDirectoryOnceThroughSymbolicLinks)
     ASSERT_TRUE(QFile::link(tree.path("A"), tree.path("C")));
     ASSERT_TRUE(QFile::link(outside.path(), tree.path("ext")));
     EXPECT_EQ(tree.scan(), tree.entries({"", "A", "B", "ext", "A/A1", "ext/O1"}));
-}
-
-TEST(FolderScanner, NameTest)
-{
-    struct Case {
-        QString name;
-        bool invalid;
-    };
-    const Case cases[] = {
-        {QString(), false},
-        {QStringLiteral("Reports 2021"), false},
-        {QStringLiteral("Caf\u00e9 \u00bd \u00ff ~!@#$%^&()"), false},
-        {QStringLiteral("\u00a0nbsp"), false},      // 160: first code above the gap
-        {QStringLiteral("a\tb"), true},             // 9
-        {QStringLiteral("\x1f"), true},             // 31
-        {QStringLiteral("del\x7f"), true},          // 127
-        {QStringLiteral("\u20ac"), true},           // 128 euro sign
-        {QStringLiteral("x\u2019s"), true},         // 146 curly apostrophe
-        {QStringLiteral("a\u2013b"), true},         // 150 en dash
-        {QStringLiteral("\u0178"), true},           // 159
-        {QStringLiteral("\u0081"), true},           // 129, undefined but carried
-        {QStringLiteral("what?"), true},            // 63
-        {QStringLiteral("\u0100"), true},           // not in the code page
-        {QStringLiteral("\u65e5\u672c"), true},     // not in the code page
-        {QStringLiteral("emoji \U0001F600"), true}, // not in the code page
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(HasInvalidChars(c.name), c.invalid) << c.name.toStdString();
-}
-
-TEST(FolderScanner, WildcardsFollowWindowsRules)
-{
-    struct Case {
-        const char* name;
-        const char* pattern;
-        bool match;
-    };
-    const Case cases[] = {
-        {"Report.doc", "*.doc", true},
-        {"REPORT.DOC", "*.doc", true},
-        {"report.docx", "*.doc", false},
-        {"report.doc.bak", "*.doc", false},
-        {".doc", "*.doc", true},
-        {"a.b.doc", "*.doc", true},
-        {"README", "*.*", true},
-        {"a.b", "*.*", true},
-        {"README", "*", true},
-        {"notes.txt", "*.txt", true},
-        {"x..doc", "*..doc", true},
-        {"x.doc", "*..doc", false},
-        {"a1.doc", "a?.doc", true},
-        {"a.doc", "a?.doc", false},
-        {"ab1.doc", "a?.doc", false},
-        {"Letter", "letter.*", true},
-        {"Letter.rtf", "letter.*", true},
-        {"[a].doc", "[a].doc", true},
-        {"b.doc", "[ab].doc", false},
-        {"\u00c9t\u00e9.doc", "\u00e9T\u00c9.*", true},
-        {"abcabd", "*abd", true},
-        {"abc", "*abd", false},
-        {"", "*", true},
-        {"a", "", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(matchesWildcard(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.match)
-            << c.name << " ~ " << c.pattern;
 }
 
 TEST(FileListing, ListsMatchingFilesInNameOrder)
