@@ -1,13 +1,16 @@
 #include "cli/Documents.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
 #include "cli/RawNames.h"
 #include "core/PathHelpers.h"
-#include "discovery/AddFolder.h"
-#include "discovery/FileSystemSource.h"
+#include "discovery/FolderWalk.h"
+#include "discovery/FoundFileFilters.h"
+#include "discovery/Wildcard.h"
 
 namespace quillore::cli {
 
@@ -34,32 +37,37 @@ void addFolder(const QString& given, const QStringList& extensions, FoundDocumen
 {
     const QString separator(nativeSeparator());
     const QString chosen = withoutTrailingSeparator(QDir::toNativeSeparators(given));
-    // The add-folder command's own steps: seed, walk, list each folder, filter each name.
-    QStringList folders{chosen + separator};
     const QString root = NormalizePath(chosen + separator);
-    GetSubDirectories2016(folders, true);
-    QStringList patterns;
+    QList<Wildcard> patterns;
     for (const QString& extension : extensions)
-        patterns << patternFor(extension);
+        patterns.append(Wildcard(patternFor(extension)));
 
+    // The add-folder command's own steps: seed, walk, list each folder, filter each file.
+    FolderWalk walk;
+    QStringList folders{chosen + separator};
+    walk.GetSubDirectories2016(folders, true);
     for (const QString& entry : folders) {
         QString folder = entry;
         folder.chop(1);
-        QStringList names;
-        for (const QString& pattern : patterns) {
-            for (const QString& name : GetFilesInFolder(folder, pattern))
-                if (!names.contains(name))
-                    names << name;
-        }
-        if (patterns.size() > 1)
-            sortFileNames(names);
-        for (const QString& name : names) {
-            if (isOfficeLockName(name))
+        // The listing gives such names decoded with replacement characters: a path that leads
+        // nowhere, or to another file.
+        const QList<RawName> undecodable = undecodableNames(folder);
+        QSet<QString> mangled;
+        for (const RawName& raw : undecodable)
+            mangled.insert(raw.decoded);
+        // One extension asks exactly as the command does; several take the folder's whole
+        // listing (in the same name order) and keep what any of them matches.
+        std::vector<DirectoryEntry> files =
+            walk.filesInFolder(folder, extensions.size() == 1 ? patternFor(extensions.first())
+                                                              : QStringLiteral("*.*"));
+        for (const DirectoryEntry& file : files) {
+            if (extensions.size() > 1 &&
+                std::none_of(patterns.cbegin(), patterns.cend(),
+                             [&](const Wildcard& w) { return w.matches(file.name); }))
                 continue;
-            const QString path = folder + separator + name;
-            if (!isListableFile(path))
+            if (mangled.contains(file.name) || isOfficeLockName(file.name) || !isListableFile(file))
                 continue;
-            const QString normalized = NormalizePath(path);
+            const QString normalized = NormalizePath(folder + separator + file.name);
             if (seen.contains(normalized))
                 continue;
             seen.insert(normalized);
@@ -67,7 +75,7 @@ void addFolder(const QString& given, const QStringList& extensions, FoundDocumen
                 normalized.startsWith(root) ? normalized.mid(root.size()) : GetFileName(normalized);
             found.documents.append({normalized, root, QDir::fromNativeSeparators(key)});
         }
-        for (const RawName& raw : undecodableNames(folder)) {
+        for (const RawName& raw : undecodable) {
             const QString shown = folder + separator + raw.shown;
             if (raw.folder) {
                 found.skipped << QStringLiteral("%1%2: the folder's name is not valid in the file "
@@ -75,10 +83,8 @@ void addFolder(const QString& given, const QStringList& extensions, FoundDocumen
                                      .arg(shown, separator);
                 continue;
             }
-            bool matches = false;
-            for (const QString& pattern : patterns)
-                matches = matches || matchesWildcard(raw.decoded, pattern);
-            if (matches)
+            if (std::any_of(patterns.cbegin(), patterns.cend(),
+                            [&](const Wildcard& w) { return w.matches(raw.decoded); }))
                 found.skipped << QStringLiteral("%1: the name is not valid in the file system's "
                                                 "encoding")
                                      .arg(shown);

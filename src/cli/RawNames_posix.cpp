@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include <dirent.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QStringDecoder>
-
-#include "platform/DirectoryEntries_posix.h"
 
 namespace quillore::cli {
 
@@ -52,10 +52,10 @@ QString shown(const QByteArray& bytes)
 QList<RawName> undecodableNames(const QString& folder)
 {
     QList<RawName> found;
-    DirectoryEntries dir(QFile::encodeName(folder).constData());
-    if (!dir.isOpen())
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
         return found;
-    while (const auto* entry = dir.next()) {
+    while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         bool ascii = true;
         for (const char c : name)
@@ -64,6 +64,7 @@ QList<RawName> undecodableNames(const QString& folder)
             continue;
         found.append({shown(name), QFile::decodeName(name), entry->d_type == DT_DIR});
     }
+    ::closedir(dir);
     return found;
 }
 
