@@ -141,7 +141,7 @@ public:
         const char* verb = (flags & DISPATCH_PROPERTYPUT) ? "put "
                            : (flags & DISPATCH_METHOD)    ? "call "
                                                           : "get ";
-        m_state.events.push_back(verb + win::narrow(member));
+        m_state.events.push_back(verb + quillore::win::narrow(member));
 
         if (FAILED(m_state.everyCallFails))
             return m_state.everyCallFails;
