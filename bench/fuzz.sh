@@ -1,13 +1,13 @@
 #!/bin/sh
 # Builds the libFuzzer targets of the native parsers with clang and runs each for a while.
-#   bench/fuzz.sh [SECONDS] [cfb|ooxml ...]     (default: 60 seconds, both targets)
+#   bench/fuzz.sh [SECONDS] [cfb|ooxml|contenttypes ...]   (default: 60 seconds, every target)
 # Findings (crash-*, timeout-*, leak-*) land in the work folder, $FUZZ_DIR or build-fuzz/.
 # Exits 77 (skipped) when clang or its fuzzer runtime is missing.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-cfb ooxml}
+targets=${*:-cfb ooxml contenttypes}
 work=${FUZZ_DIR:-$root/build-fuzz}
 cxx=${FUZZ_CXX:-clang++}
 corpus=${QUILLORE_CORPUS:-$root/../shared/corpus}
@@ -24,24 +24,31 @@ if ! "$cxx" -fsanitize=fuzzer "$work/probe.cpp" -o "$work/probe" 2>/dev/null; th
     exit 77
 fi
 
-flags="-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$root/src"
+flags="-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$root/src"
+native=$root/src/conversion/native
+package="$native/OoxmlPackage.cpp $native/PackageXml.cpp $native/ZipMemorySource.cpp $native/DeflatedPart.cpp"
 status=0
 for t in $targets; do
     case $t in
         cfb)
-            sources="$root/bench/fuzz/CompoundFileFuzzer.cpp $root/src/conversion/engines/CompoundFile.cpp"
+            sources="$root/bench/fuzz/CompoundFileFuzzer.cpp $native/CompoundFile.cpp"
             libs=""
             seeds="doc dot DOC docm wri" ;;
         ooxml)
-            sources="$root/bench/fuzz/OoxmlPackageFuzzer.cpp $root/src/conversion/engines/OoxmlPackage.cpp"
-            libs=$(pkg-config --cflags --libs libzip zlib)
+            sources="$root/bench/fuzz/OoxmlPackageFuzzer.cpp $package"
+            libs=$(pkg-config --cflags --libs libzip zlib Qt6Core)
             seeds="docx dotx docm dotm odt" ;;
+        contenttypes)
+            sources="$root/bench/fuzz/ContentTypesFuzzer.cpp $native/PackageXml.cpp"
+            libs=$(pkg-config --cflags --libs Qt6Core)
+            seeds="" ;;
         *) echo "fuzz: unknown target $t" >&2; exit 2 ;;
     esac
     echo "fuzz: building $t"
     # shellcheck disable=SC2086
     "$cxx" $flags $sources $libs -o "$work/$t-fuzzer"
     mkdir -p "$work/$t-corpus" "$work/$t-seeds" "$work/$t-findings"
+    if [ -d "$root/bench/fuzz/$t-seeds" ]; then cp "$root/bench/fuzz/$t-seeds"/* "$work/$t-seeds/"; fi
     if [ -d "$corpus" ]; then
         for ext in $seeds; do
             for f in "$corpus"/*."$ext"; do [ -f "$f" ] && cp "$f" "$work/$t-seeds/"; done

@@ -19,7 +19,8 @@
 # BENCH_FOLDERS / BENCH_FILES_PER_FOLDER (default 10000 / 10), BENCH_CACHE (the cache folder),
 # BENCH_ROWS (job list rows, default 100000), BENCH_CLI_DOCS / BENCH_CLI_RTF (default 1000 / 100),
 # BENCH_BATCH (batch run documents, default 1000),
-# BENCH_SKIP (words: conversion, discovery, joblist, cli, batch). Quick runs are the best of three.
+# BENCH_SKIP (words: conversion, discovery, joblist, cli, batch). Conversion runs are the median of
+# five, discovery and batch runs the best of three, command-line native runs the best of five.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 docs=${BENCH_DOCS:-150}
@@ -76,25 +77,36 @@ if [[ " $skip " != *" conversion "* ]]; then
     echo
     echo "Conversion of $total documents ($docs .doc -> .dot, $docs .docx -> .dotx)"
 
-    # Quick runs: the best of three, after one untimed run that warms the programs' files.
-    best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
-    cpTime=""; cpSyncTime=""; nativeTime=""
-    for round in 0 1 2 3; do
+    # Quick runs: the median of five, after one untimed run that warms the programs' files.
+    # The native engine checks every zip entry's checksum and flushes its templates to the
+    # disk before it ends.
+    median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+    cpTimes=(); cpSyncTimes=(); nativeTimes=(); unflushedTimes=()
+    for round in 0 1 2 3 4 5; do
         fresh cp; rm -rf "$work/cp-out"; mkdir -p "$work/cp-out"
         t0=$(now); cp "$work"/cp/*.doc "$work"/cp/*.docx "$work/cp-out/"; t1=$(now)
-        [ "$round" -gt 0 ] && cpTime=$(best "$cpTime" "$(secs "$t0" "$t1")")
+        [ "$round" -gt 0 ] && cpTimes+=("$(secs "$t0" "$t1")")
         rm -rf "$work/cp-out"; mkdir -p "$work/cp-out"
         t0=$(now); cp "$work"/cp/*.doc "$work"/cp/*.docx "$work/cp-out/"; sync; t1=$(now)
-        [ "$round" -gt 0 ] && cpSyncTime=$(best "$cpSyncTime" "$(secs "$t0" "$t1")")
+        [ "$round" -gt 0 ] && cpSyncTimes+=("$(secs "$t0" "$t1")")
         fresh native
         t0=$(now)
         "$native" auto --beside "$work"/native/*.doc "$work"/native/*.docx
         t1=$(now)
-        [ "$round" -gt 0 ] && nativeTime=$(best "$nativeTime" "$(secs "$t0" "$t1")")
+        [ "$round" -gt 0 ] && nativeTimes+=("$(secs "$t0" "$t1")")
+        fresh native
+        t0=$(now)
+        "$native" --no-flush auto --beside "$work"/native/*.doc "$work"/native/*.docx
+        t1=$(now)
+        [ "$round" -gt 0 ] && unflushedTimes+=("$(secs "$t0" "$t1")")
     done
+    cpTime=$(median "${cpTimes[@]}"); cpSyncTime=$(median "${cpSyncTimes[@]}")
+    nativeTime=$(median "${nativeTimes[@]}"); unflushedTime=$(median "${unflushedTimes[@]}")
     line "cp (one call, all files)" "$cpTime"
     line "cp then sync" "$cpSyncTime"
     line "native engine (one call, all files)" "$nativeTime"
+    echo "    (native runs: ${nativeTimes[*]}; cp runs: ${cpTimes[*]})"
+    line "native engine, templates left unflushed" "$unflushedTime"
     [ "$(ls "$work"/native/*.dot | wc -l)" -eq "$docs" ] && [ "$(ls "$work"/native/*.dotx | wc -l)" -eq "$docs" ] \
         || { echo "the native engine did not write every template" >&2; exit 1; }
 
@@ -126,6 +138,7 @@ if [[ " $skip " != *" conversion "* ]]; then
     echo "    office per document / native:          $(ratio "$singleTime" "$nativeTime") x"
     echo "    native / cp:                           $(ratio "$nativeTime" "$cpTime") x   (target <= 3)"
     echo "    native / (cp then sync):               $(ratio "$nativeTime" "$cpSyncTime") x"
+    echo "    native unflushed / cp:                 $(ratio "$unflushedTime" "$cpTime") x"
 fi
 
 if [[ " $skip " != *" discovery "* ]]; then

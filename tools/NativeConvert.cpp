@@ -1,7 +1,10 @@
 // Converts documents with the native engine alone, for the benchmarks and for the test that
 // kills a conversion half-way:
-//   quillore_native_convert dot|dotx [--repeat N] SOURCE OUTPUT
-//   quillore_native_convert dot|dotx|auto --beside FILE...   (FILE's template beside it)
+//   quillore_native_convert [--no-flush] dot|dotx [--repeat N] SOURCE OUTPUT
+//   quillore_native_convert [--no-flush] dot|dotx|auto --beside FILE...   (FILE's template
+//                                                                          beside it)
+// --no-flush leaves the new templates to the system's own write-back, so that the benchmarks
+// can show what the flush at the end costs.
 // "auto" makes a .dot of a .doc and a .dotx of anything else, so that one process takes a
 // mixed folder as the window does. Documents that would need the office program fail.
 // Exit code 0 when all were converted. No QCoreApplication: the engine needs no event loop,
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "conversion/native/NativeEngine.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -71,10 +75,26 @@ bool convert(quillore::OfficeEngine& engine, const std::string& source, const st
     }
 }
 
+bool g_flush = true;
+
+// New templates reach the disk once, at the end, as at the end of a run in the window.
+int finish(bool ok)
+{
+    const std::string problem = g_flush ? quillore::flushNewFiles() : std::string();
+    if (!problem.empty())
+        std::fprintf(stderr, "flushing the new templates: %s\n", problem.c_str());
+    return ok && problem.empty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--no-flush") == 0) {
+        g_flush = false;
+        --argc;
+        ++argv;
+    }
     const bool byExtension = argc >= 2 && std::strcmp(argv[1], "auto") == 0;
     if (argc < 4 ||
         (std::strcmp(argv[1], "dot") != 0 && std::strcmp(argv[1], "dotx") != 0 && !byExtension) ||
@@ -104,7 +124,7 @@ int main(int argc, char** argv)
                 ok = convert(engine, source, besideTarget(source, ext), format) && ok;
             }
         }
-        return ok ? 0 : 1;
+        return finish(ok);
     }
     int repeat = 1;
     int next = 2;
@@ -116,5 +136,5 @@ int main(int argc, char** argv)
         return 2;
     for (int i = 0; i < repeat && ok; ++i)
         ok = convert(engine, argv[next], argv[next + 1], format);
-    return ok ? 0 : 1;
+    return finish(ok);
 }

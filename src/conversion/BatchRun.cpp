@@ -10,6 +10,7 @@
 #include "core/Prompts.h"
 #include "core/Yield.h"
 #include "platform/AppError.h"
+#include "platform/WholeFile.h"
 
 namespace quillore {
 
@@ -57,7 +58,12 @@ void BatchRun::PushButton2_Click(JobList& list, MainWindowPort& window)
             trap.step(122, [&] { window.setMousePointer(MousePointer::Hourglass); });
             trap.step(124, [&] { ++i; });
         }
-        trap.step(126, [&] { window.setMousePointer(MousePointer::Default); });
+        trap.step(126, [&] {
+            window.setMousePointer(MousePointer::Default);
+            // The templates this run made reach the disk before the run says it is done.
+            if (const std::string problem = flushNewFiles(); !problem.empty())
+                throw AppError("The new templates may not all be on the disk yet: " + problem, 0);
+        });
         trap.step(128, [&] { window.setProgressValue(0); });
         trap.step(130, [&] { window.setProgressText(QStringLiteral("Progress Bar")); });
         trap.step(132, [&] {

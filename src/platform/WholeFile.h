@@ -1,10 +1,11 @@
 #pragma once
 
-// A document read into memory at once, and a file replaced as a whole, for the native
-// conversions.
+// A document read into memory at once, and a template put in place as a whole: the one way
+// Quillore writes a template, whichever engine made its bytes.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <QByteArray>
@@ -21,16 +22,71 @@ enum class ReadOutcome {
 };
 
 // Reads the regular file at the path. Never blocks on a pipe or a device. On CannotOpen and
-// CannotRead the error holds the system's description.
+// CannotRead the error holds a plain description (a path too long for the system is one).
 ReadOutcome readWholeFile(const std::string& path, std::int64_t maxSize, QByteArray& bytes,
                           std::string& error);
 
+// What a template write knows about the document it was made from.
+struct WriteOptions {
+    // The document's path. A target that is this very file (the same path, a link to it, a
+    // hard link: the same file on disk) is refused, and when Quillore runs as the
+    // administrator a new template gets the document's owner and group.
+    std::string document;
+};
+
 // Puts data at the path so that the path only ever holds its old file (or nothing) or the
-// whole new file: the bytes go to a temporary file in the same folder, which is then renamed
-// over the path. A link at the path is followed, so the file it leads to is replaced, and a
-// file that is replaced keeps its permissions. There is no fsync: the file is as durable as
-// one written by an office program, and the rename keeps a crash from showing half of it.
-// Returns the system's description of the failure, or an empty string.
-std::string replaceFileContents(const std::string& path, const char* data, std::size_t size);
+// whole new file. The rules, checked at the moment of writing on the opened folder:
+// - a target that is a symbolic link (dangling or not) is neither written through nor
+//   replaced;
+// - a target whose permission bits say read-only is refused, also for the administrator;
+// - the document itself is never the target (see WriteOptions);
+// - a replaced template keeps its owner, group and mode, and its new content reaches the
+//   disk before it takes the old one's place;
+// - a new template is flushed by flushNewFiles();
+// - the temporary file is unnamed where the file system allows it, otherwise a short name
+//   of fixed length that is removed on every failure; such names left by a process that no
+//   longer runs are removed when a template is next written in that folder.
+// Returns a plain description of why nothing was written, or an empty string.
+std::string replaceFileContents(const std::string& path, const char* data, std::size_t size,
+                                const WriteOptions& options = {});
+
+// The same for a file another program has written completely (in the target's folder or
+// anywhere else): it is put at the target under the same rules. The written file is gone
+// afterwards, whether or not it could be put in place.
+std::string commitWrittenFile(const std::string& writtenPath, const std::string& target,
+                              const WriteOptions& options = {});
+
+// Flushes every template created since the last call to the disk, with the folders that
+// name them. A run calls it once at its end, before it says it is done. Returns a plain
+// description of the first failure, or an empty string.
+std::string flushNewFiles();
+
+// True when the temporary names this seam gives are recognised in the name (a file name
+// without its folder).
+bool isTemporaryName(const std::string& name);
+
+// True when both paths lead to the same file on disk (links followed; hard links count).
+// False when either cannot be reached.
+bool sameFile(const std::string& a, const std::string& b);
+
+// A path for a message: bytes that are not UTF-8 are shown as \xNN and the replacement
+// character (what a name that was not UTF-8 became on its way through Qt) as \uFFFD, so the
+// name shown is never mangled further. Empty when the path is clean UTF-8 that holds no
+// replacement character.
+std::string escapedName(const std::string& path);
+
+// For tests: the moments of a write where a failure can be injected. The hook returns the
+// system error to fail with (EACCES, ENOSPC, …; on Windows the Win32 code), or 0 to go on.
+enum class WriteStep {
+    UnnamedTemporary, // creating the unnamed temporary file (fail it to force a named one)
+    NamedTemporary,   // creating the named temporary file
+    Write,            // writing the content
+    Flush,            // flushing a replaced template's content
+    Place,            // the rename or link that puts the file at the target
+    FlushNew,         // flushing a new template at the end of a run (flushNewFiles)
+};
+using WriteFaultHook = std::function<int(WriteStep, const std::string& target)>;
+// Installs the hook for the whole process; an empty hook removes it.
+void setWriteFaultHook(WriteFaultHook hook);
 
 } // namespace quillore

@@ -44,4 +44,18 @@ bool isFolder(const std::string& utf8Path);
 std::uint32_t fileAttributes(const std::wstring& path);
 std::uint32_t fileAttributes(const std::string& utf8Path);
 
+// The pieces of a never-partial write. Each returns the Win32 error code, or 0.
+// Moves a finished file over the target (replace) or to a name that must be free (no
+// replace), writing the move through to the disk.
+unsigned long moveFile(const std::wstring& from, const std::wstring& to, bool replace);
+// Flushes a file's content to the disk.
+unsigned long flushFile(const std::wstring& path);
+
+// True when both paths open as the same file (the volume and the file index agree).
+bool sameFile(const std::wstring& a, const std::wstring& b);
+
+// True when no process with this id runs any more.
+bool processGone(unsigned long id);
+unsigned long currentProcessId();
+
 } // namespace quillore::win

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "conversion/BatchRun.h"
@@ -8,6 +12,7 @@
 #include "core/AppTitle.h"
 #include "core/ErrorTrap.h"
 #include "platform/AppError.h"
+#include "platform/WholeFile.h"
 #include "support/ScriptedEngine.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -185,4 +190,40 @@ TEST(BatchRunProgress, RoundsLikeAnIntegerProperty)
     EXPECT_EQ(progressPercent(1, 8), 12); // 12.5, half to even
     EXPECT_EQ(progressPercent(3, 8), 38); // 37.5
     EXPECT_THROW(progressPercent(1, 0), AppError);
+}
+
+TEST_F(BatchRunTest, TheNewTemplatesReachTheDiskBeforeDone)
+{
+    QTemporaryDir dir;
+    list.rows << dir.filePath("a.doc") << dir.filePath("b.doc");
+    engine.onSaveAs = [&](const std::string& target, TemplateFormat) {
+        EXPECT_EQ(replaceFileContents(target, "template", 8), "");
+    };
+    for (const int failure : {0, EIO}) {
+        SCOPED_TRACE(failure);
+        QStringList flushed;
+        int messagesWhenFlushed = -1;
+        setWriteFaultHook([&](WriteStep step, const std::string& path) {
+            if (step == WriteStep::FlushNew) {
+                flushed << QString::fromStdString(path);
+                messagesWhenFlushed = int(prompts.messages().size());
+                return failure;
+            }
+            return 0;
+        });
+        QFile::remove(dir.filePath("a.dot"));
+        QFile::remove(dir.filePath("b.dot"));
+        prompts.calls.clear();
+        run.PushButton2_Click(list, window);
+        setWriteFaultHook({});
+
+        EXPECT_EQ(flushed, QStringList({dir.filePath("a.dot"), dir.filePath("b.dot")}));
+        EXPECT_EQ(messagesWhenFlushed, 0);
+        ASSERT_FALSE(prompts.messages().isEmpty());
+        EXPECT_EQ(prompts.messages().last(), "Done.");
+        const QString loc = QString::fromLatin1(location::PushButton2);
+        EXPECT_EQ(prompts.reportLines(),
+                  failure ? QStringList({loc + "at line 126"}) : QStringList());
+        EXPECT_EQ(window.pointerState, MousePointer::Default);
+    }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +12,10 @@
 #include "support/TestEnvironment.h"
 
 #ifndef _WIN32
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -59,18 +65,15 @@ TEST(WholeFile, ReplacingFailsWithoutTouchingWhatIsThere)
 }
 
 #ifndef _WIN32
-TEST(WholeFile, AReplacedFileKeepsItsModeAndALinkKeepsLeadingToIt)
+TEST(WholeFile, AReplacedFileKeepsItsModeAndANewOneGetsTheUsualMode)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("real.dot");
     writeFile(file, "old");
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
-    const QString link = dir.filePath("link.dot");
-    ASSERT_TRUE(QFile::link("real.dot", link)); // relative, as links usually are
 
-    EXPECT_EQ(replace(link, "through the link"), "");
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readAll(file), "through the link");
+    EXPECT_EQ(replace(file, "new"), "");
+    EXPECT_EQ(readAll(file), "new");
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -114,5 +117,329 @@ TEST(WholeFile, ReadingSaysWhatIsAtThePathAndNeverWaitsOnAPipe)
             EXPECT_EQ(bytes, c.bytes);
         }
     }
+}
+#endif
+
+#ifndef _WIN32
+namespace {
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+std::string replaceFor(const QString& path, const QByteArray& bytes, const QString& document)
+{
+    WriteOptions options;
+    options.document = encoded(document).toStdString();
+    return replaceFileContents(encoded(path).toStdString(), bytes.constData(),
+                               static_cast<std::size_t>(bytes.size()), options);
+}
+
+// Every name in the folder, hidden ones too, links included.
+QStringList namesIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// Injects one system error at one moment of every write while it lives (none when error is
+// 0); with named, also as on a file system without unnamed temporary files.
+class Fault {
+public:
+    Fault(WriteStep step, int error, bool named = false)
+    {
+        setWriteFaultHook([step, error, named](WriteStep at, const std::string&) {
+            if (named && at == WriteStep::UnnamedTemporary)
+                return EOPNOTSUPP;
+            return at == step ? error : 0;
+        });
+    }
+    Fault(const Fault&) = delete;
+    Fault& operator=(const Fault&) = delete;
+    ~Fault() { setWriteFaultHook({}); }
+};
+
+} // namespace
+
+TEST(WholeFileLinks, ALinkAtTheTargetIsNeverWrittenThroughNorReplaced)
+{
+    const struct {
+        const char* what;
+        const char* linkTo; // relative to the folder; "outside" lies beside it
+    } cases[] = {
+        {"a link to a file outside the folder", "../outside/victim.txt"},
+        {"a dangling link leading outside", "../outside/new.txt"},
+        {"a link to the document itself", "a.doc"},
+        {"a link to another file beside it", "b.txt"},
+        {"a link to a folder", "sub"},
+    };
+    for (const bool named : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (named ? " (named temporary)" : ""));
+            QTemporaryDir root;
+            const QString folder = root.filePath("docs");
+            writeFile(root.filePath("outside/victim.txt"), "outside");
+            writeFile(folder + "/a.doc", "document");
+            writeFile(folder + "/b.txt", "beside");
+            QDir().mkpath(folder + "/sub");
+            const QString target = folder + "/a.dot";
+            ASSERT_TRUE(QFile::link(QString::fromLatin1(c.linkTo), target));
+            const QStringList before = namesIn(folder);
+            std::optional<Fault> fault;
+            if (named)
+                fault.emplace(WriteStep::Place, 0, true);
+
+            const std::string problem = replaceFor(target, "template", folder + "/a.doc");
+            EXPECT_NE(problem.find("symbolic link"), std::string::npos) << problem;
+            EXPECT_EQ(QFileInfo(target).symLinkTarget(),
+                      QFileInfo(folder + "/" + c.linkTo).absoluteFilePath());
+            EXPECT_EQ(readAll(root.filePath("outside/victim.txt")), "outside");
+            EXPECT_FALSE(QFileInfo::exists(root.filePath("outside/new.txt")));
+            EXPECT_EQ(readAll(folder + "/a.doc"), "document");
+            EXPECT_EQ(readAll(folder + "/b.txt"), "beside");
+            EXPECT_EQ(namesIn(folder), before);
+            EXPECT_EQ(namesIn(root.filePath("outside")), QStringList{"victim.txt"});
+        }
+    }
+}
+
+TEST(WholeFileOwnTarget, TheDocumentItselfIsNeverTheTarget)
+{
+    const struct {
+        const char* what;
+        bool hardLink;
+        bool samePath;
+    } cases[] = {
+        {"the same path", false, true},
+        {"a hard link to the document", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString document = writeFile(dir.filePath("a.dot"), "word 6 template");
+        QString target = document;
+        if (c.hardLink) {
+            target = dir.filePath("b.dot");
+            ASSERT_EQ(::link(encoded(document).constData(), encoded(target).constData()), 0);
+        }
+        const std::string problem = replaceFor(target, "re-saved", document);
+        EXPECT_NE(problem.find("the document itself"), std::string::npos) << problem;
+        EXPECT_EQ(readAll(document), "word 6 template");
+        EXPECT_EQ(readAll(target), "word 6 template");
+        EXPECT_EQ(namesIn(dir.path()).size(), c.hardLink ? 2 : 1);
+    }
+    QTemporaryDir dir;
+    const QString a = writeFile(dir.filePath("a.doc"), "a");
+    const QString b = writeFile(dir.filePath("b.doc"), "b");
+    ASSERT_TRUE(QFile::link("a.doc", dir.filePath("link.doc")));
+    ASSERT_EQ(::link(encoded(a).constData(), encoded(dir.filePath("hard.doc")).constData()), 0);
+    EXPECT_TRUE(sameFile(encoded(a).toStdString(), encoded(a).toStdString()));
+    EXPECT_TRUE(
+        sameFile(encoded(a).toStdString(), encoded(dir.filePath("link.doc")).toStdString()));
+    EXPECT_TRUE(
+        sameFile(encoded(dir.filePath("hard.doc")).toStdString(), encoded(a).toStdString()));
+    EXPECT_FALSE(sameFile(encoded(a).toStdString(), encoded(b).toStdString()));
+    EXPECT_FALSE(sameFile(encoded(a).toStdString(), encoded(dir.filePath("none")).toStdString()));
+}
+
+TEST(WholeFilePermissions, RefusalsAndFailuresLeaveTheTargetAndNoTemporaryFile)
+{
+    const struct {
+        const char* what;
+        WriteStep step;
+        int error; // 0: the target is made read-only by its permission bits instead
+        const char* says;
+    } cases[] = {
+        {"a read-only template (for the administrator too)", WriteStep::Write, 0, "read-only"},
+        {"no permission to create a file in the folder", WriteStep::NamedTemporary, EACCES,
+         "permission denied"},
+        {"a full disk while writing", WriteStep::Write, ENOSPC, "the disk is full"},
+        {"a failing flush", WriteStep::Flush, EIO, "Input/output error"},
+        {"a refused rename", WriteStep::Place, EACCES, "permission denied"},
+    };
+    for (const bool named : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (named ? " (named temporary)" : ""));
+            QTemporaryDir dir;
+            const QString document = writeFile(dir.filePath("a.doc"), "document");
+            const QString target = writeFile(dir.filePath("a.dot"), "old template");
+            if (c.error == 0) {
+                ASSERT_EQ(::chmod(encoded(target).constData(), 0444), 0);
+            }
+            const QStringList before = namesIn(dir.path());
+            std::optional<Fault> fault;
+            if (c.error != 0 && (named || c.step == WriteStep::NamedTemporary))
+                fault.emplace(c.step, c.error, true);
+            else if (c.error != 0)
+                fault.emplace(c.step, c.error);
+            else if (named)
+                fault.emplace(WriteStep::Write, 0, true);
+
+            const std::string problem = replaceFor(target, "new template", document);
+            EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+            EXPECT_EQ(readAll(target), "old template");
+            EXPECT_EQ(namesIn(dir.path()), before);
+
+            // A new template fails the same way, and leaves nothing either.
+            if (c.error != 0 && c.step != WriteStep::Flush) {
+                const QString fresh = dir.filePath("fresh.dot");
+                EXPECT_NE(replaceFor(fresh, "new", document).find(c.says), std::string::npos);
+                EXPECT_EQ(namesIn(dir.path()), before);
+            }
+        }
+    }
+}
+
+TEST(WholeFilePermissions, AReplacedTemplateKeepsItsOwnerAndANewOneTakesTheDocuments)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the administrator can give files away";
+    QTemporaryDir dir;
+    const QString document = writeFile(dir.filePath("a.doc"), "document");
+    ASSERT_EQ(::chown(encoded(document).constData(), 4321, 8765), 0);
+    const QString existing = writeFile(dir.filePath("b.dot"), "old");
+    ASSERT_EQ(::chown(encoded(existing).constData(), 1234, 5678), 0);
+    ASSERT_EQ(::chmod(encoded(existing).constData(), 0640), 0);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        std::optional<Fault> fault;
+        if (named)
+            fault.emplace(WriteStep::Write, 0, true);
+        const QString fresh = dir.filePath(named ? "c.dot" : "a.dot");
+        EXPECT_EQ(replaceFor(existing, "new", document), "");
+        EXPECT_EQ(replaceFor(fresh, "new", document), "");
+        struct stat st {};
+        ASSERT_EQ(::stat(encoded(existing).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        ASSERT_EQ(::stat(encoded(fresh).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 8765u);
+    }
+}
+
+TEST(WholeFileNames, TheLongestNamesAreCreatedAndReplacedWithShortTemporaryNames)
+{
+    const QString longest = QString(251, QLatin1Char('n')) + ".dot"; // 255 bytes
+    const QString longUtf8 = QString(83, QChar(0x00E9)) + "ab.dot";  // 254 bytes in UTF-8
+    for (const bool named : {false, true}) {
+        for (const QString& name : {longest, longUtf8}) {
+            SCOPED_TRACE((named ? "named temporary, " : "") + std::to_string(name.size()));
+            QTemporaryDir dir;
+            std::optional<Fault> fault;
+            if (named)
+                fault.emplace(WriteStep::Write, 0, true);
+            const QString target = dir.filePath(name);
+            EXPECT_EQ(replaceFor(target, "first", {}), "");
+            EXPECT_EQ(replaceFor(target, "second", {}), "");
+            EXPECT_EQ(readAll(target), "second");
+            EXPECT_EQ(namesIn(dir.path()), QStringList{name});
+        }
+    }
+    QTemporaryDir dir;
+    const QString tooLong = dir.filePath(QString(300, QLatin1Char('n')) + ".dot");
+    EXPECT_NE(replaceFor(tooLong, "x", {}).find("too long"), std::string::npos);
+}
+
+TEST(WholeFileLeftovers, StaleTemporaryFilesOfEndedProcessesGoWhenTheFolderIsWrittenAgain)
+{
+    QTemporaryDir dir;
+    // A process that has ended: its id is free until the system reuses it.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    char stale[32];
+    std::snprintf(stale, sizeof stale, ".~ql%08x0001.tmp", static_cast<unsigned>(child));
+    char live[32];
+    std::snprintf(live, sizeof live, ".~ql%08x0001.tmp", static_cast<unsigned>(::getppid()));
+    writeFile(dir.filePath(stale), "half a template");
+    writeFile(dir.filePath(live), "another run's template in the making");
+    writeFile(dir.filePath(".~qlzzzzzzzz0001.tmp"), "not ours");
+    writeFile(dir.filePath(".a.dot.tmp"), "not ours either");
+    EXPECT_TRUE(isTemporaryName(stale));
+    EXPECT_FALSE(isTemporaryName(".~qlzzzzzzzz0001.tmp"));
+
+    EXPECT_EQ(replaceFor(dir.filePath("a.dot"), "template", {}), "");
+    QStringList expected{".a.dot.tmp", ".~qlzzzzzzzz0001.tmp", "a.dot", QString::fromLatin1(live)};
+    expected.sort();
+    EXPECT_EQ(namesIn(dir.path()), expected);
+    EXPECT_EQ(flushNewFiles(), "");
+}
+
+TEST(WholeFileCommit, AFileAnotherProgramWroteTakesThePlaceUnderTheSameRules)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("docs");
+    const QString document = writeFile(folder + "/a.doc", "document");
+    const QString work = dir.filePath("work");
+    QDir().mkpath(work);
+    const auto commit = [&](const QString& written, const QString& target) {
+        WriteOptions options;
+        options.document = encoded(document).toStdString();
+        return commitWrittenFile(encoded(written).toStdString(), encoded(target).toStdString(),
+                                 options);
+    };
+    // New and replaced, from the target's folder and from a work folder.
+    writeFile(work + "/out.dot", "from the work folder");
+    EXPECT_EQ(commit(work + "/out.dot", folder + "/a.dot"), "");
+    EXPECT_EQ(readAll(folder + "/a.dot"), "from the work folder");
+    writeFile(folder + "/written.tmp", "written beside it");
+    EXPECT_EQ(commit(folder + "/written.tmp", folder + "/a.dot"), "");
+    EXPECT_EQ(readAll(folder + "/a.dot"), "written beside it");
+    // Refused: a link, the document itself, a read-only template.
+    writeFile(dir.filePath("victim.txt"), "outside");
+    ASSERT_TRUE(QFile::link("../victim.txt", folder + "/link.dot"));
+    writeFile(work + "/out.dot", "x");
+    EXPECT_NE(commit(work + "/out.dot", folder + "/link.dot").find("symbolic link"),
+              std::string::npos);
+    writeFile(work + "/out.dot", "x");
+    EXPECT_NE(commit(work + "/out.dot", document).find("the document itself"), std::string::npos);
+    ::chmod(encoded(folder + "/a.dot").constData(), 0444);
+    writeFile(work + "/out.dot", "x");
+    EXPECT_NE(commit(work + "/out.dot", folder + "/a.dot").find("read-only"), std::string::npos);
+    EXPECT_EQ(readAll(dir.filePath("victim.txt")), "outside");
+    EXPECT_EQ(readAll(document), "document");
+    EXPECT_EQ(readAll(folder + "/a.dot"), "written beside it");
+    // The written file is gone whatever became of it.
+    EXPECT_EQ(namesIn(work), QStringList());
+    QStringList expected{"a.doc", "a.dot", "link.dot"};
+    EXPECT_EQ(namesIn(folder), expected);
+
+    // From another file system the content is copied in, under the same rules.
+    struct stat here {};
+    struct stat there {};
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/quillore-XXXXXX"));
+    if (!elsewhere.isValid() || ::stat(encoded(folder).constData(), &here) != 0 ||
+        ::stat(encoded(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system to write from";
+    writeFile(elsewhere.filePath("out.dot"), "from another disk");
+    EXPECT_EQ(commit(elsewhere.filePath("out.dot"), folder + "/b.dot"), "");
+    EXPECT_EQ(readAll(folder + "/b.dot"), "from another disk");
+    writeFile(elsewhere.filePath("out.dot"), "x");
+    EXPECT_NE(commit(elsewhere.filePath("out.dot"), folder + "/link.dot").find("symbolic link"),
+              std::string::npos);
+    EXPECT_EQ(namesIn(elsewhere.path()), QStringList());
+    expected << "b.dot";
+    expected.sort();
+    EXPECT_EQ(namesIn(folder), expected);
+}
+
+TEST(WholeFileNames, APathTooLongToOpenIsSaidSo)
+{
+    QString path = QStringLiteral("/tmp");
+    while (path.size() < 4540)
+        path += QStringLiteral("/folder-of-a-deep-tree");
+    path += QStringLiteral("/a.doc");
+    QByteArray bytes;
+    std::string error;
+    EXPECT_EQ(readWholeFile(encoded(path).toStdString(), 100, bytes, error),
+              ReadOutcome::CannotOpen);
+    EXPECT_NE(error.find("too long"), std::string::npos) << error;
 }
 #endif

@@ -157,7 +157,15 @@ void CompoundFile::readFat(std::uint32_t fatSectors, std::uint32_t firstDifat,
             fatSectorList.push_back(u32(at + 4 * i));
         difat = u32(at + 4 * perDifat);
     }
-    (void)difatSectors; // writers disagree on this count; the chain itself is what counts
+    // The header's count of DIFAT sectors must agree with the allocation table it lists: a
+    // file whose tables contradict each other has been damaged, whichever one is right.
+    const std::uint32_t expectedDifat =
+        fatSectors <= 109 ? 0 : (fatSectors - 109 + perDifat - 1) / perDifat;
+    if (difatSectors != expectedDifat)
+        fail("its header counts " + std::to_string(difatSectors) +
+             " DIFAT sectors where its allocation table needs " + std::to_string(expectedDifat));
+    if (expectedDifat == 0 && firstDifat != kEndOfChain && firstDifat != kFreeSect)
+        fail("its header names a DIFAT sector that its allocation table does not need");
 
     m_fat.reserve(static_cast<std::size_t>(fatSectors) * (m_sectorSize / 4));
     for (const std::uint32_t sector : fatSectorList) {
@@ -266,8 +274,7 @@ std::optional<std::uint32_t> CompoundFile::find(const std::vector<std::u16string
 void CompoundFile::checkStream(std::uint32_t entry) const
 {
     if (entry >= m_entries.size() || m_entries[entry].type != DirectoryEntry::Stream)
-        throw CompoundFileError("Internal error: directory entry " + std::to_string(entry) +
-                                " is not a stream.");
+        fail("directory entry " + std::to_string(entry) + " should hold a stream but does not");
 }
 
 std::vector<std::uint32_t> CompoundFile::streamSectors(std::uint32_t entry) const

@@ -3,10 +3,9 @@
 #include <optional>
 
 #include <QByteArray>
-#include <QFileInfo>
-#include <QString>
 
 #include "conversion/native/CompoundFile.h"
+#include "conversion/native/DocumentSniffer.h"
 #include "conversion/native/OoxmlPackage.h"
 #include "platform/WholeFile.h"
 
@@ -23,11 +22,6 @@ constexpr std::uint8_t kFDot = 0x01;
 constexpr std::uint8_t kFGlsy = 0x02;
 // Beyond this the document is left to the office program rather than held in memory.
 constexpr qint64 kMaxNativeSize = qint64(1) << 30;
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 std::span<const std::uint8_t> bytesOf(const QByteArray& data)
 {
@@ -48,6 +42,9 @@ NativeInspection inspectCompoundFile(std::span<const std::uint8_t> bytes)
     const auto stream = file.find({u"WordDocument"});
     if (!stream)
         return other("a compound file without a WordDocument stream");
+    if (file.entries()[*stream].type != cfb::DirectoryEntry::Stream)
+        throw cfb::CompoundFileError(
+            "The file is damaged: its WordDocument part is a folder, not a stream.");
     if (file.entries()[*stream].size < 0x20)
         throw cfb::CompoundFileError(
             "The file is damaged: its WordDocument stream is too short to hold a FIB.");
@@ -112,12 +109,6 @@ NativeInspection inspectKeepingPackage(std::span<const std::uint8_t> bytes,
     return other("not a Word 97-2003 or WordprocessingML document");
 }
 
-bool sameFile(const QString& a, const QString& b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
 class NativeDocument : public OfficeDocument {
 public:
     NativeDocument(OfficeApplication& fallback, std::string path)
@@ -132,6 +123,11 @@ public:
         std::string error;
         switch (readWholeFile(m_path, kMaxNativeSize, m_bytes, error)) {
         case ReadOutcome::Missing:
+            if (const std::string escaped = escapedName(m_path); !escaped.empty())
+                throw OfficeError("The document \"" + escaped +
+                                  "\" cannot be opened: its name is not valid UTF-8 text, so it "
+                                  "could not be carried here unchanged. Rename it with "
+                                  "characters this system's names can hold.");
             throw OfficeError("The document \"" + m_path + "\" does not exist.");
         case ReadOutcome::NotAFile:
             throw OfficeError("\"" + m_path + "\" is not a file.");
@@ -147,7 +143,7 @@ public:
             break;
         }
         if (m_inspection.kind == NativeInspection::Kind::Other)
-            m_fallbackDoc = m_fallbackApp.open(m_path);
+            openInOfficeProgram();
     }
 
     void saveAs(const std::string& outputPath, TemplateFormat format) override
@@ -156,17 +152,27 @@ public:
                              format == TemplateFormat::Dot) ||
                             (m_inspection.kind == NativeInspection::Kind::WordPackage &&
                              format == TemplateFormat::Dotx);
+        // The document is its own target (its own name, a link to it, a hard link): one
+        // that already is a template of this kind stays as it is; anything else would lose
+        // its original bytes, so it is left alone and reported, whichever engine would save.
+        if (sameFile(m_path, outputPath)) {
+            if (native && m_inspection.isTemplate)
+                return;
+            throw OfficeError("Cannot write \"" + outputPath +
+                              "\": it is the document itself, which is never replaced, and it "
+                              "is not already " +
+                              (format == TemplateFormat::Dot ? "a Word 97-2003 template (.dot)"
+                                                             : "a Word template (.dotx)") +
+                              ".");
+        }
         if (!native) {
             // A Word document bound for the other format: only now is the office program
             // asked to open it.
             if (!m_fallbackDoc)
-                m_fallbackDoc = m_fallbackApp.open(m_path);
+                openInOfficeProgram();
             m_fallbackDoc->saveAs(outputPath, format);
             return;
         }
-        // Already a template of this kind, saved onto itself: nothing to change.
-        if (m_inspection.isTemplate && sameFile(qs(m_path), qs(outputPath)))
-            return;
 
         if (m_inspection.kind == NativeInspection::Kind::WordBinary) {
             // The flag is set in the bytes read and cleared again once they are written, so
@@ -196,10 +202,25 @@ public:
     }
 
 private:
-    // The target is replaced only by a complete file, never written in place.
-    static void write(const std::string& target, const char* data, std::size_t size)
+    // A document whose name claims a word-processor format reaches the office program only
+    // when its content is one (the program would take a few stray bytes for text), and a
+    // package only once every part of it is whole.
+    void openInOfficeProgram()
     {
-        const std::string error = replaceFileContents(target, data, size);
+        const Sniffed sniffed = m_bytes.isEmpty() && !m_path.empty()
+                                    ? sniffDocument(m_path)
+                                    : sniffBytes(m_path, bytesOf(m_bytes));
+        if (sniffed.verdict == Sniffed::Verdict::Damaged)
+            throw OfficeError(sniffed.description);
+        m_fallbackDoc = m_fallbackApp.open(m_path);
+    }
+
+    // The target is replaced only by a complete file, never written in place.
+    void write(const std::string& target, const char* data, std::size_t size) const
+    {
+        WriteOptions options;
+        options.document = m_path;
+        const std::string error = replaceFileContents(target, data, size, options);
         if (!error.empty())
             throw OfficeError("Cannot write \"" + target + "\": " + error);
     }

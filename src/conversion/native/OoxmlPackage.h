@@ -2,16 +2,22 @@
 
 // A Word package (.docx, .dotx, …: a zip of parts) read from memory with libzip, and the one
 // change that turns a document package into a template package: the content type of the
-// main part. Every other entry keeps its stored (compressed) bytes.
+// main part. Every other entry keeps its stored (compressed) bytes, each checked against its
+// checksum on the way. A package is damaged when two entries share a name (also in another
+// case), when its XML parts are not well-formed, or when its entries claim sizes no real
+// document has (a zip bomb).
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace quillore::ooxml {
+
+class ContentTypes;
 
 class PackageError : public std::runtime_error {
 public:
@@ -37,10 +43,24 @@ public:
     // Limits on what is decompressed to read the package; real parts are a few KiB.
     static constexpr std::uint64_t kMaxXmlPartSize = 8u << 20;
     static constexpr std::uint64_t kMaxEntries = 100000;
+    // What real documents stay far below: text parts compress some 5 to 40 times, pictures
+    // and embedded files hardly at all. Deflate itself cannot exceed about 1030 times.
+    static constexpr std::uint64_t kMaxEntrySize = std::uint64_t(1) << 30;
+    static constexpr std::uint64_t kMaxTotalSize = std::uint64_t(2) << 30;
+    static constexpr std::uint64_t kMaxRatio = 200;
+    static constexpr std::uint64_t kRatioFloor = 1u << 20; // smaller entries may compress more
 
-    // Reads the package's entry names, [Content_Types].xml and _rels/.rels. Throws
+    // Reads the package's entry names and sizes, [Content_Types].xml and _rels/.rels. Throws
     // PackageError for a damaged or hostile package. The data must outlive the object.
     explicit OoxmlPackage(std::span<const std::uint8_t> data);
+    ~OoxmlPackage();
+    OoxmlPackage(OoxmlPackage&&) noexcept;
+    OoxmlPackage& operator=(OoxmlPackage&&) noexcept;
+
+    // Unpacks every entry in small pieces, without keeping it, so that its checksum, its
+    // compression and its stated size are checked. Throws PackageError for the first entry
+    // that fails.
+    void verifyEntries() const;
 
     Flavour flavour() const { return m_flavour; }
     MainKind mainKind() const { return m_kind; }
@@ -48,12 +68,15 @@ public:
     const std::string& mainContentType() const { return m_mainType; }
     // Why a package that is none of the Word kinds cannot be changed here, for reports.
     const std::string& unsupportedReason() const { return m_unsupported; }
+    // An OpenDocument package's mimetype entry ("application/vnd.oasis.opendocument.text").
+    const std::string& openDocumentType() const { return m_openDocumentType; }
 
     // [Content_Types].xml with the main part's content type set to the given one; the rest
     // of the text is kept to the byte.
     std::string contentTypesWith(const std::string& contentType) const;
 
-    // The whole package again with the main part typed as a template.
+    // The whole package again with the main part typed as a template; every entry is
+    // verified first (verifyEntries).
     std::vector<std::uint8_t> toTemplate() const;
 
 private:
@@ -65,6 +88,8 @@ private:
     };
     using OpenArchive = std::unique_ptr<Open, OpenDeleter>;
     static OpenArchive openArchive(std::span<const std::uint8_t> data);
+    // One small part, unpacked whole and checked.
+    std::string readPart(std::int64_t index) const;
 
     std::span<const std::uint8_t> m_data;
     mutable OpenArchive m_open;
@@ -73,11 +98,10 @@ private:
     std::string m_mainPart;
     std::string m_mainType;
     std::string m_unsupported;
-    std::string m_contentTypes;
-    // Where the main part's content type value sits in m_contentTypes; npos when only a
-    // Default gives it, so an Override has to be added.
-    std::size_t m_typeBegin = std::string::npos;
-    std::size_t m_typeEnd = std::string::npos;
+    std::string m_openDocumentType;
+    // The entry that was read as [Content_Types].xml is the one rewritten.
+    std::int64_t m_contentTypesIndex = -1;
+    std::unique_ptr<ContentTypes> m_types;
 };
 
 } // namespace quillore::ooxml

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +18,7 @@
 #include "conversion/native/NativeTestFiles.h"
 #include "conversion/native/OoxmlPackage.h"
 #include "core/ErrorTrap.h"
+#include "platform/WholeFile.h"
 #include "support/ScriptedEngine.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -136,47 +140,75 @@ TEST(NativeEngine, ConvertsWordFilesItselfAndHandsTheRestToTheOfficeProgram)
     }
 }
 
-TEST(NativeEngine, ATemplateSavedOntoItselfIsLeftUntouched)
+TEST(NativeEngine, TheDocumentAsItsOwnTargetIsKeptWhenATemplateAndOtherwiseRefused)
 {
     QTemporaryDir dir;
     const QByteArray dot = wordDocument(0x0001).bytes;
+    const QByteArray doc = wordDocument(0x0000).bytes;
     const QByteArray dotx = buildZip(dir.filePath("made.zip"), wordPackage(ooxml::kTemplateType));
-    const QByteArray notReallyADot = wordDocument(0x0000).bytes;
+    const QByteArray docm =
+        buildZip(dir.filePath("made.zip"),
+                 wordPackage("application/vnd.ms-word.document.macroEnabled.main+xml"));
+    const QByteArray word6 = buildCfb({{{"WordDocument"}, wordStream(0xA5DC, 104, 0, 1500)}}).bytes;
+    enum Kind { SamePath, SymbolicLink, HardLink };
     struct Case {
-        const char* file;
+        const char* document; // the file converted
+        const char* target;   // its template's name beside it
+        Kind kind;
         QByteArray bytes;
         TemplateFormat format;
-        bool written;
+        bool kept; // already a template of the kind: nothing to do, nothing reported
     };
     const Case cases[] = {
-        {"t.dot", dot, TemplateFormat::Dot, false},
-        {"t.dotx", dotx, TemplateFormat::Dotx, false},
-        // A document that only carries the template's name is made a template in place.
-        {"n.dot", notReallyADot, TemplateFormat::Dot, true},
+        {"t.dot", "t.dot", SamePath, dot, TemplateFormat::Dot, true},
+        {"t.dotx", "t.dotx", SamePath, dotx, TemplateFormat::Dotx, true},
+        {"h.doc", "h.dot", HardLink, dot, TemplateFormat::Dot, true},
+        // Only the name says template: the original bytes must survive.
+        {"n.dot", "n.dot", SamePath, doc, TemplateFormat::Dot, false},
+        {"w6.dot", "w6.dot", SamePath, word6, TemplateFormat::Dot, false},
+        {"r.dot", "r.dot", SamePath, "{\\rtf1\\ansi Hello}", TemplateFormat::Dot, false},
+        {"m.dotx", "m.dotx", SamePath, docm, TemplateFormat::Dotx, false},
+        {"x.dot", "x.dot", SamePath, dotx, TemplateFormat::Dot, false},
+        {"hd.doc", "hd.dot", HardLink, doc, TemplateFormat::Dot, false},
+        {"l.doc", "l.dot", SymbolicLink, doc, TemplateFormat::Dot, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.document);
         ScriptedEngine office;
         NativeEngine engine(office);
-        const QString path = writeFile(dir.filePath(c.file), c.bytes);
+        const QString path = writeFile(dir.filePath(c.document), c.bytes);
+        const QString target = dir.filePath(c.target);
+        if (c.kind == HardLink) {
+            ASSERT_EQ(std::filesystem::hard_link_count(path.toStdString()), 1u);
+            std::filesystem::create_hard_link(path.toStdString(), target.toStdString());
+        } else if (c.kind == SymbolicLink) {
+            ASSERT_TRUE(QFile::link(c.document, target));
+        }
         const QDateTime old = QDateTime::fromString("2001-02-03T04:05:06", Qt::ISODate);
         {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
         }
-        convert(engine, path, path, c.format);
-        EXPECT_EQ(office.callList(), QStringList({"create", "quit", "release application"}));
-        const QFileInfo after(path);
-        EXPECT_EQ(after.lastModified() == old, !c.written);
-        if (c.written) {
-            expectOnlyFDotSet(c.bytes, readAll(path));
-        } else {
-            EXPECT_EQ(readAll(path), c.bytes);
+        std::string problem;
+        try {
+            convert(engine, path, target, c.format);
+        } catch (const OfficeError& e) {
+            problem = e.what();
         }
+        if (c.kept) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_NE(problem.find("the document itself"), std::string::npos) << problem;
+        }
+        EXPECT_FALSE(office.callList().join(" ").contains("saveAs"));
+        EXPECT_EQ(QFileInfo(path).lastModified(), old);
+        EXPECT_EQ(readAll(path), c.bytes);
+        EXPECT_EQ(QFileInfo(target).isSymLink(), c.kind == SymbolicLink);
     }
-    // Nothing but the documents themselves: no temporary files left behind.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+    // Nothing but the documents and their links: no temporary files left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+              std::size(cases) + 1 + 3);
 }
 
 TEST(NativeEngine, ConverterReportsKeepTheirLines)
@@ -289,4 +321,86 @@ TEST(NativeEngine, AConversionKilledHalfWayLeavesTheOldFileOrTheWholeTemplate)
     RecordProperty("killsBeforeFirstTemplate", sawOld);
     EXPECT_GT(sawNew, 0) << "no kill came late enough for one conversion to finish";
     EXPECT_EQ(readAll(sourcePath), source);
+}
+
+TEST(NativeEngine, DamagedDocumentsNeverReachTheOfficeProgram)
+{
+    QTemporaryDir dir;
+    const QByteArray doc = wordDocument(0x0000).bytes;
+    QList<ZipEntry> macro = wordPackage("application/vnd.ms-word.document.macroEnabled.main+xml");
+    macro[2].stored = true;
+    QByteArray badMacro = buildZip(dir.filePath("m.zip"), macro);
+    badMacro[badMacro.indexOf("Hello templates")] = 'J';
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says; // empty: the office program opens it
+    } cases[] = {
+        {"cut.doc", doc.left(7), "only 7 bytes"},
+        {"cut.rtf", "{\\rt", "only 4 bytes"},
+        {"note.odt", "A short note that someone named .odt, which LibreOffice would take as text.",
+         "neither a Word, an RTF nor an OpenDocument"},
+        {"macro.docm", badMacro, "checksum"},
+        {"fine.rtf", "{\\rtf1\\ansi Hello}", ""},
+        {"note.txt", "A short note.", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedEngine office;
+        NativeEngine engine(office);
+        const QString path = writeFile(dir.filePath(c.name), c.bytes);
+        auto app = engine.create();
+        std::string problem;
+        try {
+            app->open(path.toStdString());
+        } catch (const OfficeError& e) {
+            problem = e.what();
+        }
+        EXPECT_EQ(office.callList().contains("open " + path), *c.says == '\0');
+        if (*c.says) {
+            EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+        } else {
+            EXPECT_EQ(problem, "");
+        }
+    }
+}
+
+TEST(NativeEngine, ANameThatIsNotUtf8IsShownWithItsBytesEscaped)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const std::string raw = folder.toStdString() + "/caf\xE9.doc";
+    // Written and read through the raw names themselves: Qt's own names would be mangled.
+    {
+        FILE* file = std::fopen(raw.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const QByteArray doc = wordDocument(0x0000).bytes;
+        std::fwrite(doc.constData(), 1, size_t(doc.size()), file);
+        std::fclose(file);
+    }
+    ScriptedEngine office;
+    NativeEngine engine(office);
+    // The name as it arrives after a trip through a QString.
+    const std::string mangled = QFile::decodeName(QByteArray::fromStdString(raw)).toStdString();
+    try {
+        engine.create()->open(mangled);
+        ADD_FAILURE() << "opened";
+    } catch (const OfficeError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("caf\\uFFFD.doc"), std::string::npos) << text;
+        EXPECT_NE(text.find("not valid UTF-8"), std::string::npos) << text;
+        EXPECT_EQ(text.find("does not exist"), std::string::npos) << text;
+    }
+    EXPECT_EQ(escapedName(raw), folder.toStdString() + "/caf\\xE9.doc");
+    EXPECT_EQ(escapedName(folder.toStdString() + "/caf\xC3\xA9.doc"), "");
+    // Carried as bytes, the same name converts.
+    const std::string target = folder.toStdString() + "/caf\xE9.dot";
+    auto app = engine.create();
+    app->open(raw)->saveAs(target, TemplateFormat::Dot);
+    QByteArray written(1 << 16, '\0');
+    FILE* file = std::fopen(target.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    written.resize(qsizetype(std::fread(written.data(), 1, size_t(written.size()), file)));
+    std::fclose(file);
+    EXPECT_TRUE(inspectDocument(span(written)).isTemplate);
 }

@@ -55,6 +55,21 @@ QList<StoredEntry> entriesOf(const QByteArray& bytes)
     return out;
 }
 
+// Sets a 16-bit field in both headers (local and central) of the entry with that name.
+void patchHeaders(QByteArray& zip, const QByteArray& name, int localField, int centralField,
+                  quint16 value)
+{
+    const auto u16 = [&](qsizetype at) {
+        return int(quint8(zip[at])) | int(quint8(zip[at + 1])) << 8;
+    };
+    for (qsizetype p = 0; (p = zip.indexOf("PK", p)) >= 0; p += 2) {
+        if (zip.mid(p, 4) == QByteArray("PK\3\4", 4) && zip.mid(p + 30, u16(p + 26)) == name)
+            putU16(zip, p + localField, value);
+        if (zip.mid(p, 4) == QByteArray("PK\1\2", 4) && zip.mid(p + 46, u16(p + 28)) == name)
+            putU16(zip, p + centralField, value);
+    }
+}
+
 QByteArray templateOf(const QByteArray& package)
 {
     const auto bytes = OoxmlPackage(span(package)).toTemplate();
@@ -174,7 +189,7 @@ TEST(NativePackage, HostilePackagesFailWithAClearDescription)
         {"no [Content_Types].xml", package([](auto& e) { e.removeFirst(); }),
          "no [Content_Types].xml"},
         {"content types of absurd size",
-         package([](auto& e) { e[0].data += QByteArray(20 * 1024 * 1024, ' '); }), "far more than"},
+         package([](auto& e) { e[0].data += QByteArray(20 * 1024 * 1024, ' '); }), "far beyond"},
         {"entry name climbing out", package([](auto& e) {
              e << ZipEntry{"word/../../evil.sh", "x"};
          }),
@@ -202,7 +217,7 @@ TEST(NativePackage, HostilePackagesFailWithAClearDescription)
          [&] {
              return buildZip(dir.filePath("t.docx"), wordPackage(ooxml::kDocumentType)).left(700);
          },
-         "not a readable zip"},
+         "table of contents"},
         {"zero bytes", [] { return QByteArray(); }, "empty"},
         {"content types failing its checksum",
          [&] {
@@ -218,5 +233,152 @@ TEST(NativePackage, HostilePackagesFailWithAClearDescription)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectRejected(c.make(), c.expected);
+    }
+}
+
+TEST(NativePackage, DuplicateNamesMalformedXmlAndBombsAreDamaged)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        std::function<void(QList<ZipEntry>&)> change;
+        const char* renameFrom; // a name made the same as another after the zip is written
+        const char* renameTo;
+        const char* expected;
+    };
+    const auto types = [](const QString& text) {
+        return [text](QList<ZipEntry>& e) { e[0].data = text.toUtf8(); };
+    };
+    const QString head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/word/document.xml\" ContentType=\"" +
+        QString(ooxml::kDocumentType) + "\"/>";
+    const Case cases[] = {
+        {"two parts with one name",
+         [](auto& e) {
+             e << ZipEntry{"word/documenX.xml", "<other/>"};
+         },
+         "word/documenX.xml", "word/document.xml", "two parts named"},
+        {"two parts whose names differ in case only",
+         [](auto& e) {
+             e << ZipEntry{"Word/Document.xml", "<other/>"};
+         },
+         nullptr, nullptr, "two parts named"},
+        {"two content types parts",
+         [](auto& e) {
+             e << ZipEntry{"[Content_Types].xmX", contentTypes(ooxml::kTemplateType).toUtf8()};
+         },
+         "[Content_Types].xmX", "[Content_Types].xml", "two parts named"},
+        {"content types without a closing tag", types(head), nullptr, nullptr, "not well-formed"},
+        {"CDATA before the root", types("<![CDATA[x]]>" + head + "</Types>"), nullptr, nullptr,
+         "not well-formed"},
+        {"a repeated attribute",
+         types(QString(head).replace("<Default Extension=\"xml\"",
+                                     "<Default Extension=\"xml\" Extension=\"xml\"") +
+               "</Types>"),
+         nullptr, nullptr, "not well-formed"},
+        {"two roots", types(head + "</Types><Types/>"), nullptr, nullptr, "not well-formed"},
+        {"a document type declaration",
+         types("<!DOCTYPE Types [<!ENTITY a \"aaaaaaaaaa\">]>" +
+               QString(head).remove("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + "</Types>"),
+         nullptr, nullptr, "document type declaration"},
+        {"the main part typed twice",
+         types(head + "<Override PartName=\"/WORD/document.xml\" ContentType=\"" +
+               ooxml::kTemplateType + "\"/></Types>"),
+         nullptr, nullptr, "twice"},
+        {"content types not UTF-8", types(QString(head + "</Types>").replace("UTF-8", "\u00e9")),
+         nullptr, nullptr, ""},
+        {"relationships without a closing tag", [](auto& e) { e[1].data.chop(3); }, nullptr,
+         nullptr, "not well-formed"},
+        {"a part that unpacks a thousand times over",
+         [](auto& e) {
+             e << ZipEntry{"word/media/zeros.bin", QByteArray(32 << 20, '\0')};
+         },
+         nullptr, nullptr, "far beyond what a real document holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<ZipEntry> entries = wordPackage(ooxml::kDocumentType);
+        c.change(entries);
+        QByteArray bytes = buildZip(dir.filePath("d.docx"), entries);
+        if (c.renameFrom)
+            bytes.replace(c.renameFrom, c.renameTo);
+        expectRejected(bytes, c.expected);
+    }
+    // Latin-1 bytes where UTF-8 is required.
+    QList<ZipEntry> latin1 = wordPackage(ooxml::kDocumentType);
+    latin1[0].data.replace("</Types>",
+                           "<Default Extension=\"x\xE9\" ContentType=\"a/b\"/></Types>");
+    expectRejected(buildZip(dir.filePath("l.docx"), latin1), "not UTF-8");
+}
+
+TEST(NativePackage, TheNewOverrideGoesInsideTheRootWhateverFollowsIt)
+{
+    QTemporaryDir dir;
+    const QString override = "<Override PartName=\"/word/document.xml\" ContentType=\"" +
+                             QString(ooxml::kTemplateType) + "\"/>";
+    const QString plain = contentTypes(ooxml::kDocumentType, false);
+    QString prefixed = plain;
+    prefixed.replace("<Types xmlns=", "<ct:Types xmlns:ct=")
+        .replace("<Default", "<ct:Default")
+        .replace("<Override", "<ct:Override")
+        .replace("</Types>", "</ct:Types>");
+    const struct {
+        const char* name;
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"a comment and an instruction after the root",
+         plain + "<!-- </Types> -->\r\n<?keep </Types>?>",
+         QString(plain).replace("</Types>", override + "</Types>") +
+             "<!-- </Types> -->\r\n<?keep </Types>?>"},
+        {"a root with a prefix", prefixed,
+         QString(prefixed).replace("</ct:Types>", "<ct:" + override.mid(1) + "</ct:Types>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<ZipEntry> entries = wordPackage(ooxml::kDocumentType);
+        entries[0].data = c.text.toUtf8();
+        const QByteArray source = buildZip(dir.filePath("p.docx"), entries);
+        const OoxmlPackage package(span(source));
+        EXPECT_EQ(QString::fromStdString(package.contentTypesWith(ooxml::kTemplateType)),
+                  c.expected);
+        EXPECT_EQ(OoxmlPackage(span(templateOf(source))).mainKind(),
+                  OoxmlPackage::MainKind::Template);
+    }
+}
+
+TEST(NativePackage, EveryPartIsCheckedAsItIsCopied)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        int localField;
+        int centralField;
+        quint16 value; // 0: flip a byte of the stored content instead
+        const char* expected;
+    } cases[] = {
+        {"a part failing its checksum", 0, 0, 0, "fails its checksum"},
+        // libzip turns this one down as it reads the table of contents.
+        {"a part with an unknown compression method", 8, 10, 99, "The package is damaged"},
+        {"a part marked encrypted", 6, 8, 1, "encrypted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<ZipEntry> entries = wordPackage(ooxml::kDocumentType);
+        entries[2].stored = true;
+        QByteArray bytes = buildZip(dir.filePath("c.docx"), entries);
+        if (c.value == 0)
+            bytes[bytes.indexOf("Hello templates")] = 'J';
+        else
+            patchHeaders(bytes, "word/document.xml", c.localField, c.centralField, c.value);
+        try {
+            templateOf(bytes);
+            ADD_FAILURE() << "copied";
+        } catch (const ooxml::PackageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
     }
 }
