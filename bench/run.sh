@@ -9,14 +9,18 @@
 #   the same name test.
 #   Job list: 100,000 rows added to the real list view (offscreen), one IsInList, every row
 #   read back; times and peak memory against a plain QStringList of the same paths.
+#   Command line: quillore-cli convert on 1,000 .doc (--to dot) and 1,000 .docx (--to dotx)
+#   against cp of the same files; on 100 .rtf with --jobs 2 against one soffice --convert-to
+#   call for all of them, per document.
 #   Batch run: 1,000 .doc turned into .dot by the real window's batch run (offscreen) against
 #   the bare native engine on the same files.
 # Settings (environment): BENCH_DOCS (documents of each kind, default 150),
 # BENCH_OFFICE_SAMPLE (documents converted one soffice per document, default 10),
 # BENCH_FOLDERS / BENCH_FILES_PER_FOLDER (default 10000 / 10), BENCH_CACHE (the cache folder),
-# BENCH_ROWS (job list rows, default 100000), BENCH_BATCH (batch run documents, default 1000),
-# BENCH_SKIP (words: conversion, discovery, joblist, batch). Conversion runs are the median of
-# five, discovery and batch runs the best of three.
+# BENCH_ROWS (job list rows, default 100000), BENCH_CLI_DOCS / BENCH_CLI_RTF (default 1000 / 100),
+# BENCH_BATCH (batch run documents, default 1000),
+# BENCH_SKIP (words: conversion, discovery, joblist, cli, batch). Conversion runs are the median of
+# five, discovery and batch runs the best of three, command-line native runs the best of five.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 docs=${BENCH_DOCS:-150}
@@ -36,9 +40,10 @@ line() { printf '  %-46s %10s s\n' "$1" "$2"; }
 
 echo "Quillore benchmarks on $(uname -sm), $(nproc) cores, $(awk '/model name/ { $1=$2=$3=""; print; exit }' /proc/cpuinfo | sed 's/^ *//')"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORE_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" --target quillore_native_convert quillore_discovery_scan >/dev/null
+cmake --build "$build" --target quillore_native_convert quillore_discovery_scan quillore-cli >/dev/null
 native=$build/tools/quillore_native_convert
 scan=$build/tools/quillore_discovery_scan
+cli=$build/src/cli/quillore-cli
 
 soffice=$(command -v soffice || command -v libreoffice || true)
 profile="file://$cache/lo-profile"
@@ -191,6 +196,87 @@ if [[ " $skip " != *" discovery "* ]]; then
     echo "  Ratios (elapsed; processor time in brackets):"
     echo "    Add All \"doc\" / find -iname '*.doc':     $(ratio2 "${wall[addDoc]}" "${wall[findDoc]}") x ($(ratio2 "${cpu[addDoc]}" "${cpu[findDoc]}") x)   (target <= 2)"
     echo "    Add All \"*\" / find -type f:              $(ratio2 "${wall[addAll]}" "${wall[findAll]}") x ($(ratio2 "${cpu[addAll]}" "${cpu[findAll]}") x)   (target <= 2.5)"
+fi
+
+if [[ " $skip " != *" cli "* ]]; then
+    [ -n "$soffice" ] || { echo "soffice not found: install LibreOffice" >&2; exit 1; }
+    cliDocs=${BENCH_CLI_DOCS:-1000}
+    cliRtf=${BENCH_CLI_RTF:-100}
+    cliSet=$cache/cli-$cliDocs-$cliRtf
+    if [ ! -f "$cliSet/done" ]; then
+        echo
+        echo "Making $cliDocs .doc, $cliDocs .docx and $cliRtf .rtf with LibreOffice (once; cached in $cliSet)"
+        rm -rf "$cliSet"
+        mkdir -p "$cliSet/txt" "$cliSet/made" "$cliSet/doc" "$cliSet/docx" "$cliSet/rtf"
+        kinds=20 # distinct documents, copied under many names
+        for ((i = 1; i <= kinds; i++)); do
+            {
+                echo "Document $i"
+                for ((p = 0; p < 5 + i * 3; p++)); do
+                    echo "Paragraph $p of document $i: the quick brown fox jumps over the lazy dog, $((i * 31 + p * 7)) times."
+                done
+            } > "$cliSet/txt/d$i.txt"
+        done
+        for format in doc docx rtf; do
+            office --convert-to "$format" --outdir "$cliSet/made" "$cliSet"/txt/*.txt >/dev/null 2>&1
+        done
+        for ((i = 1; i <= cliDocs; i++)); do
+            k=$(( (i - 1) % kinds + 1 ))
+            cp "$cliSet/made/d$k.doc" "$cliSet/doc/doc$i.doc"
+            cp "$cliSet/made/d$k.docx" "$cliSet/docx/doc$i.docx"
+        done
+        for ((i = 1; i <= cliRtf; i++)); do
+            k=$(( (i - 1) % kinds + 1 ))
+            cp "$cliSet/made/d$k.rtf" "$cliSet/rtf/doc$i.rtf"
+        done
+        touch "$cliSet/done"
+    fi
+    cliWork=$(mktemp -d)
+    freshCli() { rm -rf "$cliWork/$1"; mkdir -p "$cliWork/$1"; cp "$cliSet/$2"/* "$cliWork/$1/"; sync; }
+    echo
+    echo "quillore-cli on $cliDocs .doc, $cliDocs .docx (native) and $cliRtf .rtf (office)"
+    best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+    for kind in doc docx; do
+        to=dot; [ "$kind" = docx ] && to=dotx
+        cpT=""; cliT=""
+        # The best of five: a tenth of a second is easily disturbed by other work.
+        for round in 0 1 2 3 4 5; do
+            freshCli cp "$kind"; rm -rf "$cliWork/cp-out"; mkdir -p "$cliWork/cp-out"
+            t0=$(now); cp "$cliWork"/cp/* "$cliWork/cp-out/"; t1=$(now)
+            [ "$round" -gt 0 ] && cpT=$(best "$cpT" "$(secs "$t0" "$t1")")
+            freshCli run "$kind"
+            t0=$(now); "$cli" convert --to "$to" --ext "$kind" --quiet "$cliWork/run"; t1=$(now)
+            [ "$round" -gt 0 ] && cliT=$(best "$cliT" "$(secs "$t0" "$t1")")
+        done
+        [ "$(ls "$cliWork"/run/*."$to" | wc -l)" -eq "$cliDocs" ] \
+            || { echo "quillore-cli did not write every .$to" >&2; exit 1; }
+        line "cp of $cliDocs .$kind" "$cpT"
+        line "quillore-cli convert --to $to ($cliDocs .$kind)" "$cliT"
+        eval "cliRatio_$kind=\$(ratio \"\$cliT\" \"\$cpT\")"
+    done
+
+    freshCli batch rtf
+    t0=$(now)
+    office --convert-to 'dot:MS Word 97 Vorlage' --outdir "$cliWork/batch" "$cliWork"/batch/*.rtf >/dev/null 2>&1
+    t1=$(now)
+    rtfBatch=$(secs "$t0" "$t1")
+    # Both with a profile that has been used before: one untimed conversion first.
+    mkdir -p "$cliWork/warm"; cp "$cliSet/rtf/doc1.rtf" "$cliWork/warm/"
+    "$cli" convert --to dot --quiet "$cliWork/warm/doc1.rtf"
+    freshCli rtfrun rtf
+    t0=$(now)
+    "$cli" convert --to dot --ext rtf --jobs 2 --quiet "$cliWork/rtfrun"
+    t1=$(now)
+    rtfCli=$(secs "$t0" "$t1")
+    [ "$(ls "$cliWork"/rtfrun/*.dot | wc -l)" -eq "$cliRtf" ] \
+        || { echo "quillore-cli did not write every .dot from .rtf" >&2; exit 1; }
+    line "one soffice --convert-to for $cliRtf .rtf" "$rtfBatch"
+    line "quillore-cli --jobs 2 on $cliRtf .rtf" "$rtfCli"
+    rm -rf "$cliWork"
+    echo "  Ratios:"
+    echo "    quillore-cli --to dot on .doc / cp:    $cliRatio_doc x   (target <= 3)"
+    echo "    quillore-cli --to dotx on .docx / cp:  $cliRatio_docx x   (target <= 3)"
+    echo "    quillore-cli .rtf / one soffice call:  $(ratio "$rtfCli" "$rtfBatch") x   (target <= 1, per document)"
 fi
 
 if [[ " $skip " != *" joblist "* ]]; then

@@ -1,5 +1,6 @@
 #include "conversion/Engines.h"
 
+#include <atomic>
 #include <memory>
 
 #include "conversion/native/NativeEngine.h"
@@ -8,7 +9,8 @@ namespace quillore {
 
 namespace {
 
-OfficeEngine* g_engine = nullptr;
+// Read by conversions on several threads of the command line.
+std::atomic<OfficeEngine*> g_engine{nullptr};
 
 // Made on first use and kept for the life of the process, so that the office program is
 // looked for, and its profile set up, once.
@@ -24,7 +26,8 @@ OfficeEngine& defaultEngine()
 
 OfficeEngine& officeEngine()
 {
-    return g_engine ? *g_engine : defaultEngine();
+    OfficeEngine* engine = g_engine.load();
+    return engine ? *engine : defaultEngine();
 }
 
 void setOfficeEngine(OfficeEngine* engine)

@@ -41,7 +41,13 @@ QString cutFileExtension(const QString& path, const QString& extension, QChar se
     return path.left(path.size() - extension.size() - 1);
 }
 
-void DoItByFile(QString& path, const MainWindowPort& window)
+QString templatePathFor(const QString& documentPath, bool option1, QChar separator)
+{
+    const QString cut = cutFileExtension(documentPath, GetFileExtension(documentPath), separator);
+    return NormalizePath(cut + suffixFor(option1), separator);
+}
+
+void DoItByFile(QString& path, const MainWindowPort& window, const DoItByFileOptions& options)
 {
     ErrorTrap trap(location::DoItByFile);
     std::unique_ptr<OfficeApplication> application;
@@ -50,7 +56,8 @@ void DoItByFile(QString& path, const MainWindowPort& window)
     QString extension;
     bool option1 = false;
 
-    trap.step(100, [&] { application = officeEngine().create(); });
+    trap.step(100,
+              [&] { application = (options.engine ? *options.engine : officeEngine()).create(); });
     trap.step(102, [&] { document = obtained(application).open(path.toStdString()); });
     trap.step(104, [&] { working = path; });
     trap.step(106, [&] { extension = GetFileExtension(working); });
@@ -61,9 +68,15 @@ void DoItByFile(QString& path, const MainWindowPort& window)
     else
         trap.step(114, [&] { path += suffixFor(false); });
     trap.step(114, [&] { path = NormalizePath(path); });
+    if (options.placeTemplate)
+        trap.step(114, [&] { path = options.placeTemplate(path); });
     // A real Word 2007+ template for ".dotx": the Word 97-2003 format under that name would
     // be a file whose content does not match its name.
     trap.step(116, [&] {
+        if (options.dryRun) {
+            obtained(document);
+            return;
+        }
         obtained(document).saveAs(path.toStdString(),
                                   option1 ? TemplateFormat::Dot : TemplateFormat::Dotx);
     });

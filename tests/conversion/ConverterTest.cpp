@@ -97,6 +97,38 @@ TEST(DoItByFile, ConvertsOneDocumentInItsOwnInstance)
     EXPECT_TRUE(prompts.calls.empty());
 }
 
+TEST(DoItByFile, TheCommandLinesOptionsPlaceTheTemplateOrWriteNothing)
+{
+    ScriptedPrompts prompts;
+    ScriptedEngine given;     // the one the options name
+    ScriptedEngine installed; // the program's engine now: never asked
+    FakeWindow window;
+    const QString doc = QDir::cleanPath(QDir::tempPath()) + "/Docs/Report.doc";
+
+    DoItByFileOptions elsewhere;
+    elsewhere.engine = &given;
+    elsewhere.placeTemplate = [](const QString& beside) {
+        return "/out/" + beside.section('/', -1);
+    };
+    QString path = doc;
+    DoItByFile(path, window, elsewhere);
+    EXPECT_EQ(path, "/out/Report.dot");
+
+    DoItByFileOptions dry;
+    dry.engine = &given;
+    dry.dryRun = true;
+    QString second = doc;
+    DoItByFile(second, window, dry);
+
+    EXPECT_TRUE(installed.calls.empty());
+    EXPECT_EQ(
+        given.callList(),
+        QStringList({"create", "open " + doc, "saveAs /out/Report.dot 1", "quit",
+                     "release document", "release application", // the dry run
+                     "create", "open " + doc, "quit", "release document", "release application"}));
+    EXPECT_TRUE(prompts.calls.empty());
+}
+
 TEST(DoItByFile, FailureCasesReportTheirStepsAndAlwaysRelease)
 {
     struct Case {

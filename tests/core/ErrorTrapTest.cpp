@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "core/ErrorReport.h"
 #include "core/ErrorTrap.h"
@@ -72,4 +73,46 @@ TEST(ErrorTrap, AFailedTestCountsAsPassed)
     EXPECT_TRUE(guarded);
     EXPECT_EQ(prompts.reportLines(), QStringList({Loc + "at line 108"}));
     EXPECT_FALSE(trap.test(112, [] { return false; }));
+}
+
+namespace {
+class Collected : public ErrorReportSink {
+public:
+    QStringList lines;
+    void errorReport(const QString& location, int line, const QString& description) override
+    {
+        lines << location + QString::number(line) + ' ' + description;
+    }
+};
+} // namespace
+
+TEST(ErrorReport, EachThreadCanCollectItsOwnReportsWhileOthersShowTheDialog)
+{
+    ScriptedPrompts prompts;
+    Collected first;
+    Collected second;
+    auto failTwice = [](ErrorReportSink& sink, const QString& what) {
+        ScopedErrorReportSink scoped(sink);
+        for (int i = 0; i < 200; ++i) {
+            ErrorTrap trap(Loc);
+            trap.step(100, [&] { throw AppError(what); });
+        }
+    };
+    std::thread a(failTwice, std::ref(first), QStringLiteral("a"));
+    std::thread b(failTwice, std::ref(second), QStringLiteral("b"));
+    a.join();
+    b.join();
+    ShowErrorReport(Loc, 104, "shown");
+
+    EXPECT_EQ(first.lines, QStringList(200, Loc + "100 a"));
+    EXPECT_EQ(second.lines, QStringList(200, Loc + "100 b"));
+    EXPECT_EQ(prompts.reportLines(), QStringList({Loc + "at line 104"}));
+    // Leaving the scope puts the dialog back.
+    {
+        ScopedErrorReportSink scoped(first);
+        ShowErrorReport(Loc, 106, "collected");
+    }
+    ShowErrorReport(Loc, 108, "shown again");
+    EXPECT_EQ(first.lines.size(), 201);
+    EXPECT_EQ(prompts.reportLines().size(), 2);
 }

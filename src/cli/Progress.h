@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+#include <QString>
+#include <QStringList>
+
+#include "cli/Report.h"
+
+namespace quillore::cli {
+
+// What a run tells on standard error while it goes: a bar on a terminal (done/total,
+// failures, the current document, rate, time left), plain lines elsewhere.
+class Progress {
+public:
+    enum class Mode {
+        Bar,   // a terminal: one line redrawn in place
+        Lines, // a file or a pipe: a line for each failure, and every ten seconds how far
+        Quiet, // failures only, at the end
+    };
+
+    Progress(std::FILE* out, Mode mode, bool verbose, int total);
+
+    // Safe from any thread.
+    void started(const QString& path);
+    void finished(const DocumentResult& result);
+    // Redraws the bar or prints the periodic line when due; from the waiting thread.
+    void tick();
+    // Clears the bar.
+    void end();
+
+    int done() const;
+
+private:
+    void drawBar();                      // with m_mutex held
+    void printLine(const QString& text); // with m_mutex held
+
+    std::FILE* m_out;
+    Mode m_mode;
+    bool m_verbose;
+    int m_total;
+    int m_done = 0;
+    int m_failed = 0;
+    QString m_current;
+    bool m_barShown = false;
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_lastLine;
+    mutable std::mutex m_mutex;
+};
+
+struct Summary {
+    int converted = 0;
+    int skipped = 0;
+    int failed = 0;
+    int dryRun = 0;
+    int notStarted = 0; // left by an interrupt
+    bool interrupted = false;
+    QStringList failures;   // "path: step N: description"
+    QStringList unreadable; // names not valid in the file system's encoding
+    QStringList warnings;   // the folder scanner's own reports
+};
+
+// The summary at the end of a run.
+QString summaryText(const Summary& summary, bool quiet);
+
+// "path: step N: description" for the document's first report.
+QString failureLine(const DocumentResult& result);
+
+} // namespace quillore::cli

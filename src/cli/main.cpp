@@ -1,0 +1,28 @@
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/RawNames.h"
+
+int main(int argc, char* argv[])
+{
+    quillore::cli::prepareProcess();
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    // A name that is not valid in the file system's encoding would come back mangled: it is
+    // left out and named in the summary instead.
+    QStringList unreadable;
+    QStringList kept;
+    for (int i = 1; i < argc && i - 1 < arguments.size(); ++i) {
+        if (quillore::cli::isDecodableArgument(argv[i]))
+            kept << arguments.at(i - 1);
+        else
+            unreadable << quillore::cli::shownArgument(argv[i]) +
+                              QStringLiteral(": the name is not valid in the file system's "
+                                             "encoding");
+    }
+    if (kept.size() + unreadable.size() != arguments.size())
+        kept = arguments;
+    return quillore::cli::runCli(kept, unreadable);
+}

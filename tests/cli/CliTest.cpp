@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMap>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include "cli/CliSupport.h"
+#include "core/Settings.h"
+#include "discovery/AddFolderCommand.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TemplateFiles.h"
+#include "support/TestEnvironment.h"
+
+using namespace quillore;
+using namespace quillore::test;
+
+namespace {
+
+QString sample(const QString& name)
+{
+    return samplesFolder() + QLatin1Char('/') + name;
+}
+
+void copyTo(const QString& source, const QString& target)
+{
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    ASSERT_TRUE(QFile::copy(source, target)) << target.toStdString();
+}
+
+// Two Word 97-2003 documents, two Word 2007+ documents, an office lock file, a hidden file
+// with the archive bit (a file whose name begins with "." here) and a text file.
+void makeTree(const QString& root)
+{
+    copyTo(sample("Memo.doc"), root + "/Memo.doc");
+    copyTo(sample("Memo.doc"), root + "/~$Memo.doc");
+    copyTo(sample("Memo.doc"), root + "/.hidden.doc");
+    writeFile(root + "/notes.txt", "notes");
+    copyTo(sample("Press Release.doc"), root + "/sub/Press Release.doc");
+    copyTo(sample("Letter.docx"), root + "/sub/Letter.docx");
+    copyTo(sample("Letter.docx"), root + "/sub/deep/Copy.docx");
+}
+
+QStringList newFiles(const QStringList& before, const QStringList& after)
+{
+    QSet<QString> old;
+    for (const QString& line : before)
+        old.insert(line.section(' ', 0, -2));
+    QStringList added;
+    for (const QString& line : after) {
+        const QString path = line.section(' ', 0, -2);
+        if (!old.contains(path))
+            added << path;
+    }
+    return added;
+}
+
+QString templateError(const QString& path)
+{
+    return path.endsWith(".dotx") ? readDotxTemplate(path).error : readDotTemplate(path).error;
+}
+
+struct ConvertCase {
+    const char* name;
+    QStringList arguments; // "@" stands for the tree, "@out" for the output folder
+    QStringList writtenInTree;
+    QStringList writtenInOutput;
+    QString status; // every report line's
+};
+
+void PrintTo(const ConvertCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CliConvertTest : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(CliConvertTest, WritesWhatTheOptionsSay)
+{
+    const ConvertCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString tree = dir.path() + "/tree";
+    const QString out = dir.path() + "/out";
+    const QString report = dir.path() + "/report.jsonl";
+    makeTree(tree);
+    const QStringList before = treeState(tree);
+
+    QStringList arguments{"convert"};
+    for (const QString& a : c.arguments)
+        arguments << (a == "@"             ? tree
+                      : a == "@out"        ? out
+                      : a.startsWith("@/") ? tree + a.mid(1)
+                                           : a);
+    arguments << "--report" << report;
+    const CliResult result = runQuilloreCli(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.errText().toStdString();
+
+    QStringList written = newFiles(before, treeState(tree));
+    written.sort();
+    EXPECT_EQ(written, c.writtenInTree);
+    QStringList inOutput = QDir(out).exists() ? newFiles({}, treeState(out)) : QStringList();
+    inOutput.sort();
+    EXPECT_EQ(inOutput, c.writtenInOutput);
+    for (const QString& f : c.writtenInTree)
+        EXPECT_EQ(templateError(tree + '/' + f), "") << f.toStdString();
+    for (const QString& f : c.writtenInOutput)
+        EXPECT_EQ(templateError(out + '/' + f), "") << f.toStdString();
+
+    // One line per document, naming its template; written ones exist, others do not.
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QJsonObject> objects = reportObjects(file.readAll());
+    EXPECT_EQ(objects.size(), std::max(c.writtenInTree.size(), c.writtenInOutput.size()) +
+                                  (c.status == "dry-run" ? 2 : 0));
+    for (const QJsonObject& o : objects) {
+        EXPECT_EQ(o["status"].toString(), c.status);
+        EXPECT_EQ(o["engine"].toString(), "native");
+        EXPECT_TRUE(o["milliseconds"].isDouble());
+        EXPECT_TRUE(QFileInfo(o["path"].toString()).isFile());
+        EXPECT_EQ(QFileInfo::exists(o["template"].toString()), c.status == "converted")
+            << o["template"].toString().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CliConvertTest,
+    ::testing::Values(ConvertCase{"DocToDotBeside",
+                                  {"--to", "dot", "--ext", "doc", "@"},
+                                  {"Memo.dot", "sub/Press Release.dot"},
+                                  {},
+                                  "converted"},
+                      ConvertCase{"DocxToDotxInParallel",
+                                  {"--to", "dotx", "--ext", "docx", "--jobs", "3", "@"},
+                                  {"sub/Letter.dotx", "sub/deep/Copy.dotx"},
+                                  {},
+                                  "converted"},
+                      ConvertCase{"DryRunWritesNothing",
+                                  {"--to", "dot", "--ext", "doc", "--dry-run", "@"},
+                                  {},
+                                  {},
+                                  "dry-run"},
+                      ConvertCase{"OutputDirMirrorsTheTree",
+                                  {"--to", "dot", "--ext", "doc", "--output-dir", "@out", "@"},
+                                  {},
+                                  {"Memo.dot", "sub/Press Release.dot"},
+                                  "converted"},
+                      ConvertCase{"NamedFileGoesStraightIntoOutputDir",
+                                  {"--to", "dotx", "--output-dir", "@out", "@/sub/deep/Copy.docx"},
+                                  {},
+                                  {"Copy.dotx"},
+                                  "converted"},
+                      ConvertCase{"OneShardOfOneIsEverything",
+                                  {"--to", "dot", "--ext", "doc", "--shard", "1/1", "--quiet", "@"},
+                                  {"Memo.dot", "sub/Press Release.dot"},
+                                  {},
+                                  "converted"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cli, SkipExistingKeepsTheTemplateByteForByte)
+{
+    QTemporaryDir dir;
+    makeTree(dir.path());
+    const QByteArray mine("my own template, not to be touched");
+    writeFile(dir.path() + "/Memo.dot", mine);
+    const CliResult result = runQuilloreCli(
+        {"convert", "--to", "dot", "--ext", "doc", "--skip-existing", "--report", "-", dir.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errText().toStdString();
+    EXPECT_EQ(readAll(dir.path() + "/Memo.dot"), mine);
+    EXPECT_EQ(readDotTemplate(dir.path() + "/sub/Press Release.dot").error, "");
+    QMap<QString, QString> status;
+    for (const QJsonObject& o : reportObjects(result.out))
+        status[QFileInfo(o["path"].toString()).fileName()] = o["status"].toString();
+    EXPECT_EQ(status["Memo.doc"], "skipped");
+    EXPECT_EQ(status["Press Release.doc"], "converted");
+    EXPECT_TRUE(result.errText().contains("converted 1, skipped 1, failed 0"));
+}
+
+TEST(Cli, QuietSaysNothingOnSuccessAndVerboseALinePerDocument)
+{
+    QTemporaryDir dir;
+    makeTree(dir.path());
+    const CliResult quiet =
+        runQuilloreCli({"convert", "--to", "dot", "--ext", "doc", "--quiet", dir.path()});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.errText(), "");
+    EXPECT_TRUE(quiet.out.isEmpty());
+
+    const CliResult verbose =
+        runQuilloreCli({"convert", "--to", "dot", "--ext", "doc", "--verbose", dir.path()});
+    EXPECT_EQ(verbose.exitCode, 0);
+    const QString err = verbose.errText();
+    EXPECT_TRUE(err.contains("[1/2] converted ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("[2/2] converted ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Memo.dot (native")) << err.toStdString();
+    EXPECT_TRUE(err.contains("converted 2, skipped 0, failed 0")) << err.toStdString();
+}
+
+TEST(Cli, ReplacesAnExistingTemplateByDefault)
+{
+    QTemporaryDir dir;
+    makeTree(dir.path());
+    writeFile(dir.path() + "/Memo.dot", "old");
+    const CliResult result = runQuilloreCli({"convert", "--to", "dot", "--ext", "doc", dir.path()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(readDotTemplate(dir.path() + "/Memo.dot").error, "");
+}
+
+TEST(Cli, AFailedDocumentIsReportedWithTheConvertersStepAndExitsOne)
+{
+    QTemporaryDir dir;
+    makeTree(dir.path());
+    // A compound file cut off inside its header.
+    writeFile(dir.path() + "/broken.doc", QByteArray::fromHex("d0cf11e0a1b11ae1") + "short");
+    const CliResult result =
+        runQuilloreCli({"convert", "--to", "dot", "--ext", "doc", "--report", "-", dir.path()});
+    EXPECT_EQ(result.exitCode, 1);
+    bool seen = false;
+    for (const QJsonObject& o : reportObjects(result.out)) {
+        if (!o["path"].toString().endsWith("broken.doc")) {
+            EXPECT_EQ(o["status"].toString(), "converted");
+            continue;
+        }
+        seen = true;
+        EXPECT_EQ(o["status"].toString(), "failed");
+        EXPECT_EQ(o["step"].toInt(), 102);
+        EXPECT_FALSE(o["description"].toString().isEmpty());
+        const QJsonArray failures = o["failures"].toArray();
+        ASSERT_GE(failures.size(), 1);
+        EXPECT_EQ(failures[0].toObject()["location"].toString(),
+                  "in Tamsel2021/08/31.Word.DoItByFile");
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/broken.dot"));
+    EXPECT_TRUE(result.errText().contains("converted 2, skipped 0, failed 1"));
+    EXPECT_TRUE(result.errText().contains("broken.doc: step 102:"));
+}
+
+TEST(Cli, ManyDocumentsOnSeveralThreadsAreEachConvertedWhole)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 24; ++i) {
+        copyTo(sample("Memo.doc"),
+               dir.path() + QStringLiteral("/d%1/Memo%2.doc").arg(i % 4).arg(i));
+        copyTo(sample("Letter.docx"), dir.path() + QStringLiteral("/x%1.docx").arg(i));
+    }
+    const CliResult dots = runQuilloreCli(
+        {"convert", "--to", "dot", "--ext", "doc", "--jobs", "4", "--report", "-", dir.path()});
+    EXPECT_EQ(dots.exitCode, 0) << dots.errText().toStdString();
+    EXPECT_EQ(reportObjects(dots.out).size(), 24);
+    for (const QJsonObject& o : reportObjects(dots.out))
+        EXPECT_EQ(readDotTemplate(o["template"].toString()).error, "");
+    const CliResult dotxs = runQuilloreCli(
+        {"convert", "--to", "dotx", "--ext", "docx", "--jobs", "4", "--report", "-", dir.path()});
+    EXPECT_EQ(dotxs.exitCode, 0) << dotxs.errText().toStdString();
+    EXPECT_EQ(reportObjects(dotxs.out).size(), 24);
+    for (const QJsonObject& o : reportObjects(dotxs.out))
+        EXPECT_EQ(readDotxTemplate(o["template"].toString()).error, "");
+}
+
+struct UsageCase {
+    QStringList arguments;
+    const char* named; // what the message must name
+};
+
+TEST(Cli, UsageErrorsExitTwoNamingTheProblem)
+{
+    QTemporaryDir dir;
+    const QList<UsageCase> cases{
+        {{}, "command"},
+        {{"transmogrify", dir.path()}, "transmogrify"},
+        {{"convert", dir.path()}, "--to"},
+        {{"convert", "--to", "pdf", dir.path()}, "pdf"},
+        {{"convert", "--to", "dot"}, "PATH"},
+        {{"convert", "--to", "dot", "--jobs", "0", dir.path()}, "--jobs"},
+        {{"convert", "--to", "dot", "--timeout", "soon", dir.path()}, "--timeout"},
+        {{"convert", "--to", "dot", "--shard", "3/2", dir.path()}, "--shard"},
+        {{"convert", "--to", "dot", "--shard", "half", dir.path()}, "--shard"},
+        {{"convert", "--to", "dot", "--frobnicate", dir.path()}, "--frobnicate"},
+        {{"convert", "--to", "dot", "--report"}, "--report"},
+        {{"convert", "--to", "dot", "--quiet", "--verbose", dir.path()}, "--quiet"},
+        {{"list", "--to", "dot", dir.path()}, "--to"},
+        {{"check", dir.path()}, "check"},
+        {{"convert", "--to", "dot", dir.path() + "/nowhere"}, "nowhere"},
+        {{"list", dir.path() + "/nowhere"}, "nowhere"},
+    };
+    for (const UsageCase& c : cases) {
+        const CliResult result = runQuilloreCli(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(result.errText().contains(QString::fromUtf8(c.named)))
+            << c.arguments.join(' ').toStdString() << ": " << result.errText().toStdString();
+    }
+}
+
+TEST(Cli, VersionAndHelp)
+{
+    const CliResult version = runQuilloreCli({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(version.out),
+              QStringLiteral("quillore-cli " QUILLORE_VERSION "\n"));
+    const CliResult help = runQuilloreCli({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option :
+         {"--to", "--ext", "--output-dir", "--skip-existing", "--jobs", "--timeout", "--dry-run",
+          "--report", "--shard", "--quiet", "--verbose"})
+        EXPECT_TRUE(QString::fromUtf8(help.out).contains(QString::fromLatin1(option))) << option;
+}
+
+TEST(Cli, NeitherReadsNorWritesTheWindowsSettings)
+{
+    QTemporaryDir config;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", config.path());
+    const QString settings = config.path() + "/Orvane/Quillore.conf";
+    writeFile(settings, "[General]\nExtension=txt\nLastFolder=/nowhere\n");
+    const QStringList before = treeState(config.path());
+    QTemporaryDir dir;
+    makeTree(dir.path());
+
+    EXPECT_EQ(runQuilloreCli({"list", dir.path()}, {}, environment).exitCode, 0);
+    const CliResult converted =
+        runQuilloreCli({"convert", "--to", "dot", "--ext", "doc", dir.path()}, {}, environment);
+    EXPECT_EQ(converted.exitCode, 0);
+    EXPECT_EQ(treeState(config.path()), before);
+}
+
+TEST(Cli, NamesThatAreNotValidTextAreSkippedNotMangled)
+{
+    QTemporaryDir dir;
+    makeTree(dir.path());
+    const QByteArray bad = QFile::encodeName(dir.path()) + "/Bad\xff-name.doc";
+    const QByteArray memo = readAll(sample("Memo.doc"));
+    const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, memo.constData(), static_cast<size_t>(memo.size())), memo.size());
+    ::close(fd);
+    const QStringList before = treeState(dir.path());
+
+    const CliResult result =
+        runQuilloreCli({"convert", "--to", "dot", "--ext", "doc", "--report", "-", dir.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errText().toStdString();
+    EXPECT_TRUE(result.errText().contains("Bad\\xff-name.doc")) << result.errText().toStdString();
+    QStringList written = newFiles(before, treeState(dir.path()));
+    written.sort();
+    EXPECT_EQ(written, QStringList({"Memo.dot", "sub/Press Release.dot"}));
+    EXPECT_EQ(reportObjects(result.out).size(), 2);
+    ::unlink(bad.constData()); // a name the temporary folder's own removal cannot spell
+}
+
+TEST(Cli, ShardsOfATreeAreDisjointAndTogetherTheWholeSet)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 40; ++i)
+        writeFile(dir.path() + QStringLiteral("/f%1/doc %2.doc").arg(i % 5).arg(i));
+    const CliResult all = runQuilloreCli({"list", "--ext", "doc", dir.path()});
+    ASSERT_EQ(all.exitCode, 0);
+    ASSERT_EQ(all.outLines().size(), 40);
+
+    QStringList together;
+    QSet<QString> seen;
+    for (int k = 1; k <= 3; ++k) {
+        const CliResult shard = runQuilloreCli(
+            {"list", "--ext", "doc", "--shard", QStringLiteral("%1/3").arg(k), dir.path()});
+        ASSERT_EQ(shard.exitCode, 0);
+        EXPECT_FALSE(shard.outLines().isEmpty()) << k;
+        for (const QString& path : shard.outLines()) {
+            EXPECT_FALSE(seen.contains(path)) << path.toStdString();
+            seen.insert(path);
+            together << path;
+        }
+    }
+    together.sort();
+    QStringList whole = all.outLines();
+    whole.sort();
+    EXPECT_EQ(together, whole);
+
+    // The shard depends on the path below the folder given, not on where the folder is.
+    QTemporaryDir other;
+    const QString moved = other.path() + "/elsewhere";
+    ASSERT_TRUE(QDir().rename(dir.path(), moved));
+    const CliResult first = runQuilloreCli({"list", "--ext", "doc", "--shard", "1/3", moved});
+    QStringList firstBelow;
+    for (const QString& path : first.outLines())
+        firstBelow << path.mid(moved.size());
+    ASSERT_TRUE(QDir().rename(moved, dir.path()));
+    const CliResult again = runQuilloreCli({"list", "--ext", "doc", "--shard", "1/3", dir.path()});
+    QStringList againBelow;
+    for (const QString& path : again.outLines())
+        againBelow << path.mid(dir.path().size());
+    EXPECT_EQ(firstBelow, againBelow);
+}
+
+TEST(Cli, ListGivesExactlyWhatTheAddFolderCommandAdds)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    makeTree(root);
+    writeFile(root + "/b/second.doc");
+    writeFile(root + "/b/UPPER.DOC");
+    writeFile(root + "/a/first.doc");
+    writeFile(root + "/caf\u00e9/lettre.doc");
+    writeFile(root + "/euro\u20ac/skipped.doc"); // not a Windows-1252 name to enter
+    writeFile(root + "/.hiddenfolder/inside.doc");
+    ASSERT_TRUE(QFile::link(root + "/a", root + "/a/loop")); // a link back up the tree
+
+    for (const QString& extension : {QStringLiteral("doc"), QStringLiteral("*")}) {
+        ScriptedPrompts prompts;
+        prompts.inputAnswers.push_back(extension);
+        prompts.folderAnswers.push_back(root);
+        VectorJobList list;
+        FakeWindow window;
+        addFolderCommand(list, window);
+        ASSERT_FALSE(list.rows.isEmpty());
+
+        const CliResult result = runQuilloreCli({"list", "--ext", extension, root});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.outLines(), list.rows) << extension.toStdString();
+    }
+}
+
+TEST(Cli, ADocumentThatNeedsAnOfficeThatCannotStartExitsThree)
+{
+    QTemporaryDir dir;
+    makeTree(dir.path());
+    copyTo(sample("Meeting Agenda.rtf"), dir.path() + "/Agenda.rtf");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUILLORE_SOFFICE", dir.path() + "/no-such-office");
+
+    // Native conversions need no office program.
+    const CliResult native =
+        runQuilloreCli({"convert", "--to", "dot", "--ext", "doc", dir.path()}, {}, environment);
+    EXPECT_EQ(native.exitCode, 0) << native.errText().toStdString();
+
+    const CliResult office = runQuilloreCli(
+        {"convert", "--to", "dot", "--ext", "rtf", "--report", "-", dir.path()}, {}, environment);
+    EXPECT_EQ(office.exitCode, 3) << office.errText().toStdString();
+    const QList<QJsonObject> objects = reportObjects(office.out);
+    ASSERT_EQ(objects.size(), 1);
+    EXPECT_EQ(objects[0]["status"].toString(), "failed");
+    EXPECT_EQ(objects[0]["step"].toInt(), 100);
+    EXPECT_EQ(objects[0]["engine"].toString(), "office");
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Agenda.dot"));
+
+    const CliResult check = runQuilloreCli({"check"}, {}, environment);
+    EXPECT_EQ(check.exitCode, 3);
+    EXPECT_TRUE(QString::fromUtf8(check.out).contains("no-such-office")) << check.out.toStdString();
+}
+
+} // namespace
