@@ -238,18 +238,8 @@ public:
 
     std::unique_ptr<OfficeDocument> open(const std::string& path) override
     {
-        const QString document = QString::fromStdString(path);
-        const QFileInfo info(document);
-        if (document.isEmpty() || !info.exists())
-            fail(QStringLiteral("The document \"%1\" does not exist.").arg(document));
-        if (info.isDir())
-            fail(QStringLiteral("\"%1\" is a folder, not a document.").arg(document));
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("Cannot read the document \"%1\": %2")
-                     .arg(document, file.errorString()));
-        checkContainer(file, document);
-        return std::make_unique<LibreOfficeDocument>(m_session, info.absoluteFilePath());
+        return std::make_unique<LibreOfficeDocument>(m_session,
+                                                     LibreOfficeEngine::checkDocument(path));
     }
 
     void quit() override { m_session->end(); }
@@ -285,6 +275,22 @@ LibreOfficeEngine::~LibreOfficeEngine()
 {
     if (m_profileIsTemporary)
         QDir(m_activeProfile).removeRecursively();
+}
+
+QString LibreOfficeEngine::checkDocument(const std::string& path)
+{
+    const QString document = QString::fromStdString(path);
+    const QFileInfo info(document);
+    if (document.isEmpty() || !info.exists())
+        fail(QStringLiteral("The document \"%1\" does not exist.").arg(document));
+    if (info.isDir())
+        fail(QStringLiteral("\"%1\" is a folder, not a document.").arg(document));
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Cannot read the document \"%1\": %2")
+                 .arg(document, file.errorString()));
+    checkContainer(file, document);
+    return info.absoluteFilePath();
 }
 
 QStringList LibreOfficeEngine::usualInstallPlaces()

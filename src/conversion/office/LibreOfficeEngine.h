@@ -44,6 +44,9 @@ public:
     // Replaces how the work folder is made (tests; nullptr restores the default).
     void setWorkFolderMaker(WorkFolderMaker maker) { m_makeWorkFolder = std::move(maker); }
 
+    // The checks before a document goes to the office program: it exists, is a file, can be
+    // read, and its container is not cut off. Returns its absolute path; throws OfficeError.
+    static QString checkDocument(const std::string& path);
     // Where soffice is: the PATH first, then the usual install places; empty when nowhere.
     static QString findOffice();
     static QStringList usualInstallPlaces();
