@@ -119,9 +119,9 @@ OfficeInstall locateOffice(const QString& program)
     install.binary = folder + QStringLiteral("/soffice.bin");
     if (!QFileInfo(install.binary).isExecutable())
         install.binary = info.canonicalFilePath();
-    for (const QString& ini : {folder + QStringLiteral("/" SAL_CONFIGFILE("uno")),
-                               folder + QStringLiteral("/../Resources/ure/etc/" SAL_CONFIGFILE(
-                                            "uno"))}) {
+    for (const QString& ini :
+         {folder + QStringLiteral("/" SAL_CONFIGFILE("uno")),
+          folder + QStringLiteral("/../Resources/ure/etc/" SAL_CONFIGFILE("uno"))}) {
         if (QFileInfo(ini).isFile()) {
             install.unoIni = QFileInfo(ini).canonicalFilePath();
             break;
@@ -182,11 +182,11 @@ struct LibreOfficeWorkers::Impl {
     std::set<int> m_freeSlots;
     int m_nextSlot = 0;
     int m_running = 0; // idle and handed out
-    bool m_ending = false;
 
     // The process ids of all workers, for the termination handler (never held long).
     mutable std::mutex m_pidMutex;
     std::set<qint64> m_pids;
+    bool m_terminating = false;
 
     // This engine's folder and the lock that marks it as in use.
     int m_serial = ++g_engineSerial;
@@ -242,9 +242,8 @@ struct LibreOfficeWorkers::Impl {
             LibreOfficeWorkers::removeStaleFolders();
             const QString root = LibreOfficeWorkers::workersRoot();
             QDir().mkpath(root);
-            const QString name = QStringLiteral("%1-%2")
-                                     .arg(QCoreApplication::applicationPid())
-                                     .arg(m_serial);
+            const QString name =
+                QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(m_serial);
             // The lock first: a folder without a live lock is someone's leftover.
             m_lock = std::make_unique<QLockFile>(root + '/' + name + QStringLiteral(".lock"));
             m_lock->setStaleLockTime(0);
@@ -269,21 +268,38 @@ struct LibreOfficeWorkers::Impl {
         m_folder.clear();
     }
 
+    // On a termination request. Holding the process list, so that no worker starts after
+    // (a conversion whose worker was just killed would start another, on the same folder).
     void killAllAndRemoveFolder()
     {
-        {
-            std::lock_guard lock(m_pidMutex);
-            for (qint64 pid : m_pids)
-                killOwnedProcess(pid);
-            for (qint64 pid : m_pids)
-                waitForOwnedProcess(pid, std::chrono::seconds(2));
-        }
-        // The pool may be held by a thread that is waiting for a worker just killed: the
-        // folder is removed without it.
+        std::lock_guard lock(m_pidMutex);
+        m_terminating = true;
+        for (qint64 pid : m_pids)
+            killOwnedProcess(pid);
+        for (qint64 pid : m_pids)
+            waitForOwnedProcess(pid, std::chrono::seconds(2));
+        // The pool may be held by a thread that waits for a worker just killed: the folder
+        // is removed without it.
         if (!m_folder.isEmpty())
             QDir(m_folder).removeRecursively();
         if (m_lock)
             m_lock->unlock();
+    }
+
+    qint64 spawn(const QString& binary, const QStringList& arguments)
+    {
+        std::lock_guard lock(m_pidMutex);
+        if (m_terminating)
+            fail(QStringLiteral("Quillore is ending."));
+        qint64 pid = 0;
+        try {
+            pid = startOwnedProcess(binary, arguments);
+        } catch (const std::exception& e) {
+            fail(QStringLiteral("LibreOffice could not be started (%1): %2")
+                     .arg(QDir::toNativeSeparators(binary), QString::fromLocal8Bit(e.what())));
+        }
+        m_pids.insert(pid);
+        return pid;
     }
 
     // --- the watchdog ---
@@ -369,14 +385,7 @@ struct LibreOfficeWorkers::Impl {
         bool started = false;
         while (!connection.is()) {
             if (!started) {
-                try {
-                    worker->pid = startOwnedProcess(install.binary, arguments);
-                } catch (const std::exception& e) {
-                    fail(QStringLiteral("LibreOffice could not be started (%1): %2")
-                             .arg(QDir::toNativeSeparators(install.binary),
-                                  QString::fromLocal8Bit(e.what())));
-                }
-                remember(worker->pid);
+                worker->pid = spawn(install.binary, arguments);
                 started = true;
             }
             try {
@@ -391,8 +400,8 @@ struct LibreOfficeWorkers::Impl {
             int exitCode = 0;
             if (waitForOwnedProcess(worker->pid, std::chrono::milliseconds(0), &exitCode)) {
                 forget(worker->pid);
-                if (std::find(std::begin(RestartExitCodes), std::end(RestartExitCodes),
-                              exitCode) == std::end(RestartExitCodes))
+                if (std::find(std::begin(RestartExitCodes), std::end(RestartExitCodes), exitCode) ==
+                    std::end(RestartExitCodes))
                     fail(QStringLiteral("LibreOffice could not be started (%1, exit code %2).")
                              .arg(QDir::toNativeSeparators(install.binary))
                              .arg(exitCode));
@@ -422,12 +431,6 @@ struct LibreOfficeWorkers::Impl {
                      .arg(fromOUString(e.Message)));
         }
         return worker;
-    }
-
-    void remember(qint64 pid)
-    {
-        std::lock_guard lock(m_pidMutex);
-        m_pids.insert(pid);
     }
 
     void forget(qint64 pid)
@@ -534,8 +537,7 @@ struct LibreOfficeWorkers::Impl {
         bool keep;
         {
             std::lock_guard lock(m_mutex);
-            keep = !worker->broken && !m_ending && worker->documents < m_recycleAfter &&
-                   m_running <= m_poolSize;
+            keep = !worker->broken && worker->documents < m_recycleAfter && m_running <= m_poolSize;
         }
         if (keep) {
             {
@@ -614,8 +616,8 @@ public:
             QString path;
             ~Cleanup() { QFile::remove(path); }
         } cleanup{temporary};
-        const rtl::OUString filter = dot ? rtl::OUString("MS Word 97 Vorlage")
-                                         : rtl::OUString("MS Word 2007 XML Template");
+        const rtl::OUString filter =
+            dot ? rtl::OUString("MS Word 97 Vorlage") : rtl::OUString("MS Word 2007 XML Template");
         runWithRetry(QStringLiteral("converting"), [&] {
             if (!m_document.is())
                 loadNow(); // a restarted worker has lost it
@@ -727,7 +729,8 @@ private:
             return Outcome::TimedOut;
         // A call that failed because the worker went is the worker's failure, not the
         // document's, whatever the exception said.
-        if (outcome != Outcome::Done && waitForOwnedProcess(worker.pid, std::chrono::milliseconds(0)))
+        if (outcome != Outcome::Done &&
+            waitForOwnedProcess(worker.pid, std::chrono::milliseconds(0)))
             return Outcome::Died;
         return outcome;
     }
@@ -814,8 +817,7 @@ LibreOfficeWorkers::~LibreOfficeWorkers() = default;
 
 std::unique_ptr<OfficeApplication> LibreOfficeWorkers::create()
 {
-    return std::make_unique<WorkerApplication>(
-        std::make_shared<Lease>(m_impl, m_impl->acquire()));
+    return std::make_unique<WorkerApplication>(std::make_shared<Lease>(m_impl, m_impl->acquire()));
 }
 
 std::unique_ptr<OfficeApplication> LibreOfficeWorkers::getRunning()
