@@ -321,6 +321,14 @@ QString LibreOfficeEngine::defaultProfileFolder()
     return cache + QStringLiteral("/quillore/lo-profile");
 }
 
+QString LibreOfficeEngine::workersFolder()
+{
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::tempPath();
+    return cache + QStringLiteral("/quillore/workers");
+}
+
 QString LibreOfficeEngine::makeWorkFolderIn(const QString& targetFolder)
 {
     QTemporaryDir dir(targetFolder + QStringLiteral("/.quillore-XXXXXX"));
@@ -419,8 +427,10 @@ QList<qint64> LibreOfficeEngine::runningOffices(const QString& ownProfileFolder)
     for (const RunningProcess& process : processesOfThisUser(libreOfficeProcessName())) {
         // Where the command line cannot be read, every office counts as someone else's.
         bool ours = false;
+        // The workers of any Quillore count as Quillore's own too.
         for (const QString& arg : process.arguments)
-            ours = ours || isOwnProfile(arg, ownProfileFolder);
+            ours = ours || isOwnProfile(arg, ownProfileFolder) ||
+                   isOwnProfile(arg, workersFolder() + '/');
         if (!ours)
             found << process.pid;
     }

@@ -14,7 +14,8 @@ class QLockFile;
 
 namespace quillore {
 
-// LibreOffice driven from its command line: every conversion is one
+// LibreOffice driven from its command line (where the LibreOffice SDK is missing, so that the
+// workers of LibreOfficeWorkers cannot be built): every conversion is one
 // `soffice --headless --convert-to` run with a profile of Quillore's own, so that a LibreOffice
 // the user has open neither blocks a conversion nor is disturbed by one.
 class LibreOfficeEngine : public OfficeEngine {
@@ -51,8 +52,10 @@ public:
     static QString findOffice();
     static QStringList usualInstallPlaces();
     // The LibreOffice processes running for this user, leaving out those on the given
-    // profile folder (Quillore's own conversions).
+    // profile folder (Quillore's own conversions) and Quillore's workers.
     static QList<qint64> runningOffices(const QString& ownProfileFolder);
+    // Where the long-lived LibreOffice workers of every Quillore keep their profiles.
+    static QString workersFolder();
     // The default profile folder in the user's cache folder.
     static QString defaultProfileFolder();
     // The work folder made by default: a new hidden folder inside the target folder.

@@ -824,12 +824,8 @@ std::unique_ptr<OfficeApplication> LibreOfficeWorkers::getRunning()
 {
     // Quillore's workers (this one's and any other Quillore's) never count, nor do the
     // conversions of the one-process-per-document engine.
-    QList<qint64> found = LibreOfficeEngine::runningOffices(workersRoot());
-    const QList<qint64> perDocument =
+    const QList<qint64> found =
         LibreOfficeEngine::runningOffices(LibreOfficeEngine::defaultProfileFolder());
-    found.erase(std::remove_if(found.begin(), found.end(),
-                               [&](qint64 pid) { return !perDocument.contains(pid); }),
-                found.end());
     if (found.isEmpty())
         fail(QStringLiteral("No LibreOffice is running."));
     return std::make_unique<RunningLibreOffice>();
@@ -892,10 +888,7 @@ void LibreOfficeWorkers::endWorkers()
 
 QString LibreOfficeWorkers::workersRoot()
 {
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty())
-        cache = QDir::tempPath();
-    return cache + QStringLiteral("/quillore/workers");
+    return LibreOfficeEngine::workersFolder();
 }
 
 void LibreOfficeWorkers::removeStaleFolders()

@@ -180,7 +180,7 @@ TEST_F(LibreOfficeWorkersTest, ConvertsOurSamplesInOneWarmWorker)
     EXPECT_EQ(s_engine->workerProcesses(), started) << "a document started an office of its own";
 
     // The workers are Quillore's own: the running-instance check does not see them.
-    for (qint64 pid : LibreOfficeEngine::runningOffices(LibreOfficeWorkers::workersRoot()))
+    for (qint64 pid : LibreOfficeEngine::runningOffices(LibreOfficeEngine::defaultProfileFolder()))
         EXPECT_FALSE(started.contains(pid));
 }
 
@@ -231,12 +231,11 @@ TEST_F(LibreOfficeWorkersTest, AHungWorkerIsReplacedAndTheDocumentReported)
     const auto begun = std::chrono::steady_clock::now();
     DoItByFile(path, window);
     EXPECT_LT(std::chrono::steady_clock::now() - begun, 60s);
-    ASSERT_EQ(prompts.reportLines(),
-              QStringList({Loc + "at line 102", Loc + "at line 116"}))
+    ASSERT_EQ(prompts.reportLines(), QStringList({Loc + "at line 102", Loc + "at line 116"}))
         << reports(prompts).toStdString();
-    EXPECT_TRUE(prompts.errorReports()[0].startsWith(
-        "LibreOffice did not finish loading \"" + doc + "\" within 1500 milliseconds and was "
-                                                        "stopped."))
+    EXPECT_TRUE(prompts.errorReports()[0].startsWith("LibreOffice did not finish loading \"" + doc +
+                                                     "\" within 1500 milliseconds and was "
+                                                     "stopped."))
         << reports(prompts).toStdString();
     EXPECT_TRUE(waitFor([&] { return officesWith("").contains(hung) == false; }))
         << "the hung office is still there";
@@ -285,10 +284,9 @@ TEST_F(LibreOfficeWorkersTest, WorkersAreRecycledAndShareNothingAcrossThreads)
     pool.setRecycleAfter(2);
     QStringList documents;
     for (int i = 0; i < 8; ++i)
-        documents << writeFile(folder + QStringLiteral("/doc%1.rtf").arg(i),
-                               QStringLiteral("{\\rtf1\\ansi Document number %1\\par}")
-                                   .arg(i)
-                                   .toUtf8());
+        documents << writeFile(
+            folder + QStringLiteral("/doc%1.rtf").arg(i),
+            QStringLiteral("{\\rtf1\\ansi Document number %1\\par}").arg(i).toUtf8());
     std::set<qint64> seen;
     std::mutex seenMutex;
     std::atomic<int> mostAtOnce{0};
