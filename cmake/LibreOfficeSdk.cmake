@@ -33,8 +33,11 @@ find_file(QUILLORE_UNO_TYPES_RDB types.rdb HINTS ${_lo_program_hints} NO_DEFAULT
 find_file(QUILLORE_UNO_OFFAPI_RDB offapi.rdb HINTS ${_lo_program_hints}
   PATH_SUFFIXES types NO_DEFAULT_PATH)
 set(_lo_libs)
-foreach(lib uno_cppu uno_cppuhelpergcc3 uno_sal)
-  find_library(QUILLORE_LIB_${lib} NAMES ${lib} i${lib}
+# The Windows SDK names its import libraries after the libraries' old names.
+foreach(lib_and_windows_name uno_cppu:icppu uno_cppuhelpergcc3:icppuhelper uno_sal:isal)
+  string(REPLACE ":" ";" names ${lib_and_windows_name})
+  list(GET names 0 lib)
+  find_library(QUILLORE_LIB_${lib} NAMES ${names}
     HINTS ${_lo_sdk_hints} PATH_SUFFIXES lib NO_DEFAULT_PATH)
   list(APPEND _lo_libs QUILLORE_LIB_${lib})
 endforeach()

@@ -137,7 +137,9 @@ OfficeInstall locateOffice(const QString& program)
 Reference<css::uno::XComponentContext> clientContext(const QString& unoIni)
 {
     static std::mutex mutex;
-    static Reference<css::uno::XComponentContext> context;
+    // Never destroyed: an engine that lives in a static ends its workers at exit, after the
+    // statics made later than it (this one among them) are gone.
+    static auto& context = *new Reference<css::uno::XComponentContext>;
     std::lock_guard lock(mutex);
     if (!context.is()) {
         try {
@@ -584,13 +586,12 @@ public:
         closeDocument();
         m_path = path;
         m_retried = false;
-        QString filter;
+        LibreOfficeWorkers::ImportFilterPicker pick;
         {
             std::lock_guard lock(m_engine->m_mutex);
-            if (m_engine->m_pickFilter)
-                filter = m_engine->m_pickFilter(path);
+            pick = m_engine->m_pickFilter;
         }
-        m_filter = filter;
+        m_filter = pick ? pick(path) : QString();
         runWithRetry(QStringLiteral("loading"), [this] { loadNow(); });
     }
 
