@@ -54,7 +54,11 @@ fi
 work=$(mktemp -d)
 sampler=
 trap '[ -n "$sampler" ] && kill "$sampler" 2>/dev/null; rm -rf "$work"' EXIT
-fresh() { rm -rf "$work/$1"; mkdir -p "$work/$1"; cp "$set_dir"/rtf/*.rtf "$set_dir"/odt/*.odt "$work/$1/"; }
+# The .odt get names of their own, so that no two documents make the same template.
+fresh() {
+    rm -rf "$work/$1"; mkdir -p "$work/$1"; cp "$set_dir"/rtf/*.rtf "$work/$1/"
+    for f in "$set_dir"/odt/*.odt; do cp "$f" "$work/$1/odt-$(basename "$f")"; done
+}
 total=$((2 * docs))
 
 echo "LibreOffice workers: $total documents ($docs .rtf, $docs .odt -> .dot) on $(nproc) cores"
@@ -75,7 +79,9 @@ t0=$(now)
 "$convert" "$work"/workers/*.rtf "$work"/workers/*.odt >/dev/null
 t1=$(now)
 workersTime=$(secs "$t0" "$t1")
-[ "$(ls "$work"/workers/*.dot | wc -l)" -eq "$total" ] || { echo "the workers did not write every template" >&2; exit 1; }
+for d in batch workers; do
+    [ "$(ls "$work/$d"/*.dot | wc -l)" -eq "$total" ] || { echo "$d: not every template was written" >&2; exit 1; }
+done
 line "Quillore, DoItByFile per document (workers)" "$workersTime"
 
 fresh single
@@ -114,12 +120,9 @@ runPid=$!
 (
     while kill -0 "$runPid" 2>/dev/null; do
         kb=0
-        for status in /proc/[0-9]*/cmdline; do
-            if tr '\0' ' ' < "$status" 2>/dev/null | grep -q "pipe,name=quillore-$runPid-"; then
-                p=${status%/cmdline}
-                rss=$(awk '/VmRSS/ { print $2 }' "$p/status" 2>/dev/null || echo 0)
-                kb=$((kb + ${rss:-0}))
-            fi
+        for cmdline in $(grep -l -a "pipe,name=quillore-$runPid-" /proc/[0-9]*/cmdline 2>/dev/null); do
+            rss=$(awk '/VmRSS/ { print $2 }' "${cmdline%/cmdline}/status" 2>/dev/null || true)
+            kb=$((kb + ${rss:-0}))
         done
         echo "$(wc -l < "$progress") $kb" >> "$samples"
         sleep 0.2
@@ -129,8 +132,8 @@ sampler=$!
 wait "$runPid"
 wait "$sampler" || true
 sampler=
-awk -v step=100 '{ bucket = int($1 / step); if ($2 > peak[bucket]) peak[bucket] = $2; if (bucket > last) last = bucket }
-    END { for (b = 0; b <= last; b++) if (b in peak) printf "    documents %4d-%4d: peak %6.1f MiB\n", b * step, b * step + step - 1, peak[b] / 1024 }' "$samples"
-awk -v step=100 '{ bucket = int($1 / step); if ($2 > peak[bucket]) peak[bucket] = $2; if (bucket > last) last = bucket }
-    END { first = peak[0]; top = 0; for (b in peak) if (peak[b] > top) top = peak[b];
-          if (first > 0) printf "  Ratio:\n    highest peak / first hundred peak:          %.2f x   (flat: near 1)\n", top / first }' "$samples"
+# Samples taken after the last document are left out.
+awk -v step=100 -v n="$memoryDocs" '$1 < n { bucket = int($1 / step); if ($2 > peak[bucket]) peak[bucket] = $2; if (bucket > last) last = bucket }
+    END { for (b = 0; b <= last; b++) if (b in peak) printf "    documents %4d-%4d: peak %6.1f MiB\n", b * step, b * step + step - 1, peak[b] / 1024;
+          # The first hundred holds the first start on a new profile; the second is the baseline.
+          if (peak[1] > 0) printf "  Ratio:\n    last hundred peak / second hundred peak:     %.2f x   (flat: near 1)\n", peak[last] / peak[1] }' "$samples"
