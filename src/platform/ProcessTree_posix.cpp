@@ -171,7 +171,13 @@ class Spawner {
 public:
     static Spawner& instance()
     {
-        static Spawner* spawner = new Spawner; // never destroyed: it must outlive every child
+        // Never destroyed: it must outlive every child. A forked copy of this program has
+        // none of its parent's threads, so it makes a spawner of its own.
+        static std::mutex mutex;
+        static Spawner* spawner = nullptr;
+        std::lock_guard lock(mutex);
+        if (!spawner || spawner->m_owner != ::getpid())
+            spawner = new Spawner;
         return *spawner;
     }
 
@@ -204,6 +210,7 @@ private:
             m_wake.notify_all();
         }
     }
+    const pid_t m_owner = ::getpid();
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<SpawnRequest*> m_queue;
