@@ -38,6 +38,7 @@
 #include <rtl/ustring.hxx>
 
 #include "conversion/office/LibreOfficeEngine.h"
+#include "conversion/office/LibreOfficePlaces.h"
 #include "platform/Processes.h"
 
 namespace quillore {
@@ -284,6 +285,10 @@ struct LibreOfficeWorkers::Impl {
         // is removed without it.
         if (!m_folder.isEmpty())
             QDir(m_folder).removeRecursively();
+        for (const QString& pipe : libreOfficePipeFiles(QStringLiteral("quillore-%1-%2-")
+                                                            .arg(QCoreApplication::applicationPid())
+                                                            .arg(m_serial)))
+            QFile::remove(pipe);
         if (m_lock)
             m_lock->unlock();
     }
@@ -472,6 +477,9 @@ struct LibreOfficeWorkers::Impl {
             killOwnedProcess(worker.pid);
         waitForOwnedProcess(worker.pid, EndLimit);
         forget(worker.pid);
+        for (const QString& pipe : libreOfficePipeFiles(worker.pipeName))
+            if (pipe.endsWith('_' + worker.pipeName)) // not a later worker's "...-w0-1x"
+                QFile::remove(pipe);
     }
 
     // A dead or stopped worker's replacement, in the same slot (its profile is warm).
@@ -905,6 +913,9 @@ void LibreOfficeWorkers::removeStaleFolders()
             // leftover of a program that was killed.
             if (lock.tryLock(0)) {
                 QDir(entry.absoluteFilePath()).removeRecursively();
+                for (const QString& pipe :
+                     libreOfficePipeFiles(QStringLiteral("quillore-%1-").arg(entry.fileName())))
+                    QFile::remove(pipe);
                 lock.unlock();
             }
         } else if (entry.suffix() == QStringLiteral("lock") &&

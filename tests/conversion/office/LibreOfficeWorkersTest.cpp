@@ -362,6 +362,7 @@ TEST(LibreOfficeWorkersProgram, EndedInTheMiddleOfARunLeavesNoOfficeAndTheNextRu
         documents << writeFile(folder + QStringLiteral("/run%1.rtf").arg(i),
                                QByteArray("{\\rtf1\\ansi A page of the run\\par}"));
     const QString root = LibreOfficeWorkers::workersRoot();
+    QList<qint64> runs;
 
     for (const int signal : {SIGKILL, SIGTERM}) {
         SCOPED_TRACE(signal == SIGKILL ? "SIGKILL" : "SIGTERM");
@@ -371,6 +372,7 @@ TEST(LibreOfficeWorkersProgram, EndedInTheMiddleOfARunLeavesNoOfficeAndTheNextRu
         run.start();
         ASSERT_TRUE(run.waitForStarted());
         const qint64 pid = run.processId();
+        runs << pid;
         const QByteArray pipe = "quillore-" + QByteArray::number(pid) + "-";
         // Killed once it has converted a few documents, with a worker in the middle of one.
         QByteArray printed;
@@ -401,12 +403,21 @@ TEST(LibreOfficeWorkersProgram, EndedInTheMiddleOfARunLeavesNoOfficeAndTheNextRu
     next.setProgram(QStringLiteral(QUILLORE_OFFICE_CONVERT));
     next.setArguments(documents.mid(0, 5));
     next.start();
+    ASSERT_TRUE(next.waitForStarted());
+    runs << next.processId();
     ASSERT_TRUE(next.waitForFinished(120000));
     EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
     for (const QString& document : documents.mid(0, 5))
         EXPECT_EQ(readDotTemplate(QString(document).replace(".rtf", ".dot")).error, "");
     EXPECT_TRUE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
         << QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
+    // Nor is any pipe of the three runs left in the system's temporary folder.
+    const QStringList pipes = QDir("/tmp").entryList(
+        {QStringLiteral("OSL_PIPE_%1_quillore-*").arg(::getuid())}, QDir::System | QDir::Files);
+    for (const QString& pipe : pipes)
+        for (qint64 pid : runs)
+            EXPECT_FALSE(pipe.contains(QStringLiteral("quillore-%1-").arg(pid)))
+                << pipe.toStdString();
 }
 
 #endif
