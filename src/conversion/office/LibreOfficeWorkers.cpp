@@ -696,15 +696,24 @@ private:
                                              .arg(doing, QDir::toNativeSeparators(m_path))
                                        : message);
             m_document.clear();
-            m_worker = m_engine->replace(std::move(m_worker));
+            QString report;
             if (outcome == Outcome::TimedOut)
-                fail(QStringLiteral("LibreOffice did not finish %1 \"%2\" within %3 and was "
-                                    "stopped.")
-                         .arg(doing, QDir::toNativeSeparators(m_path),
-                              describeDuration(m_engine->timeLimit())));
-            if (m_retried)
-                fail(QStringLiteral("LibreOffice stopped unexpectedly while %1 \"%2\", twice.")
-                         .arg(doing, QDir::toNativeSeparators(m_path)));
+                report = QStringLiteral("LibreOffice did not finish %1 \"%2\" within %3 and was "
+                                        "stopped.")
+                             .arg(doing, QDir::toNativeSeparators(m_path),
+                                  describeDuration(m_engine->timeLimit()));
+            else if (m_retried)
+                report = QStringLiteral("LibreOffice stopped unexpectedly while %1 \"%2\", twice.")
+                             .arg(doing, QDir::toNativeSeparators(m_path));
+            try {
+                m_worker = m_engine->replace(std::move(m_worker));
+            } catch (const OfficeError&) {
+                if (!report.isEmpty())
+                    fail(report); // what happened to the document matters more
+                throw;
+            }
+            if (!report.isEmpty())
+                fail(report);
             m_retried = true; // and round again: the call loads the document anew
         }
     }
