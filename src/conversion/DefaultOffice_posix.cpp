@@ -16,4 +16,14 @@ std::unique_ptr<OfficeEngine> makeDefaultOffice()
 #endif
 }
 
+void setOfficePoolSize(int workers)
+{
+#ifdef QUILLORE_OFFICE_WORKERS
+    if (auto* pool = dynamic_cast<LibreOfficeWorkers*>(&defaultOfficeProgram()))
+        pool->setPoolSize(workers);
+#else
+    (void)workers; // one office process per document, however many run at once
+#endif
+}
+
 } // namespace quillore

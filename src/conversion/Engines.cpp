@@ -14,13 +14,18 @@ OfficeEngine* g_engine = nullptr;
 // looked for, and its profile set up, once.
 OfficeEngine& defaultEngine()
 {
-    static const std::unique_ptr<OfficeEngine> office = makeDefaultOffice();
     // Word files that only need their template mark changed never reach the office program.
-    static NativeEngine nativeFirst(*office);
+    static NativeEngine nativeFirst(defaultOfficeProgram());
     return nativeFirst;
 }
 
 } // namespace
+
+OfficeEngine& defaultOfficeProgram()
+{
+    static const std::unique_ptr<OfficeEngine> office = makeDefaultOffice();
+    return *office;
+}
 
 OfficeEngine& officeEngine()
 {

@@ -351,6 +351,18 @@ TEST_F(LibreOfficeWorkersTest, AnImportFilterNamedForADocumentIsUsed)
     EXPECT_FALSE(detected.contains("\\rtf1"));
 }
 
+TEST(LibreOfficeWorkersDefault, TheWorkersAreTheDefaultOfficeAndTakeAPoolSize)
+{
+    auto* workers = dynamic_cast<LibreOfficeWorkers*>(&defaultOfficeProgram());
+    ASSERT_NE(workers, nullptr);
+    EXPECT_EQ(workers->poolSize(), 1); // the window's
+    setOfficePoolSize(3);
+    EXPECT_EQ(workers->poolSize(), 3);
+    setOfficePoolSize(0);
+    EXPECT_EQ(workers->poolSize(), 1);
+    EXPECT_TRUE(workers->workerProcesses().isEmpty()) << "a worker started before a document";
+}
+
 // Quillore itself (here the conversion driver) ended in the middle of a run.
 TEST(LibreOfficeWorkersProgram, EndedInTheMiddleOfARunLeavesNoOfficeAndTheNextRunConverts)
 {
