@@ -110,22 +110,12 @@ private:
 
 int prepareOfficeWorkers(OfficeEngine& office, int jobs, int timeoutSeconds)
 {
-    (void)jobs;
-    if (auto* libreOffice = dynamic_cast<LibreOfficeEngine*>(&office)) {
-        // An office program elsewhere than on the PATH and the usual places.
-        const QString program = qEnvironmentVariable("QUILLORE_SOFFICE");
-        if (!program.isEmpty())
-            libreOffice->setProgram(program);
-        if (timeoutSeconds > 0)
-            libreOffice->setTimeLimit(std::chrono::seconds(timeoutSeconds));
-        // One conversion at a time until the engine has a pool of workers (setPoolSize(jobs),
-        // then return jobs).
-        return 1;
-    }
-    // Word through COM: one instance at a time, as the window drives it.
-    return 1;
+    if (timeoutSeconds > 0)
+        office.setDocumentTimeLimit(std::chrono::seconds(timeoutSeconds));
+    // LibreOffice's pool takes one worker a job; Word and the one-process-per-document
+    // engine convert one document at a time.
+    return office.setParallelConversions(jobs);
 }
-
 bool likelyNative(const QString& path, TemplateFormat format)
 {
     QFile file(path);

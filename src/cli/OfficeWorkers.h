@@ -16,10 +16,8 @@ class NativeEngine;
 namespace quillore::cli {
 
 // How many office conversions may run side by side for --jobs N, with the office engine set
-// up for it. Today's LibreOffice engine keeps one profile and its state for all conversions,
-// so it converts one document at a time. QUILLORE_SOFFICE in the environment names the
-// LibreOffice program to use. An engine with a pool of workers takes N (its pool
-// size set from --jobs here): this is the one place to change when it comes.
+// up for it: LibreOffice's pool of workers takes N, an office without one converts one
+// document at a time. --timeout becomes the engine's time limit a document.
 int prepareOfficeWorkers(OfficeEngine& office, int jobs, int timeoutSeconds);
 
 // True when the document's first bytes and extension say the native engine converts it into

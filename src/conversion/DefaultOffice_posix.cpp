@@ -3,6 +3,7 @@
 
 namespace quillore {
 
+// Built without the LibreOffice SDK: one office process per document.
 std::unique_ptr<OfficeEngine> makeDefaultOffice()
 {
     return std::make_unique<LibreOfficeEngine>();

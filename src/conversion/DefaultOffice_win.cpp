@@ -10,4 +10,6 @@ std::unique_ptr<OfficeEngine> makeDefaultOffice()
     return makeWordEngine(std::make_unique<LibreOfficeEngine>());
 }
 
+// Word runs one instance per document, and the LibreOffice behind it one process per document.
+
 } // namespace quillore

@@ -16,13 +16,18 @@ std::atomic<OfficeEngine*> g_engine{nullptr};
 // looked for, and its profile set up, once.
 OfficeEngine& defaultEngine()
 {
-    static const std::unique_ptr<OfficeEngine> office = makeDefaultOffice();
     // Word files that only need their template mark changed never reach the office program.
-    static NativeEngine nativeFirst(*office);
+    static NativeEngine nativeFirst(defaultOfficeProgram());
     return nativeFirst;
 }
 
 } // namespace
+
+OfficeEngine& defaultOfficeProgram()
+{
+    static const std::unique_ptr<OfficeEngine> office = makeDefaultOffice();
+    return *office;
+}
 
 OfficeEngine& officeEngine()
 {
@@ -33,6 +38,15 @@ OfficeEngine& officeEngine()
 void setOfficeEngine(OfficeEngine* engine)
 {
     g_engine = engine;
+}
+
+} // namespace quillore
+
+namespace quillore {
+
+void setOfficePoolSize(int workers)
+{
+    defaultOfficeProgram().setParallelConversions(workers);
 }
 
 } // namespace quillore

@@ -4,6 +4,7 @@
 // exceptions carrying the office program's or the system's description) so that the Word
 // engine builds without Qt.
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,18 @@ public:
     virtual std::unique_ptr<OfficeApplication> getRunning() = 0;
     // The name a running instance of this program answers with.
     virtual std::string productName() const = 0;
+
+    // How many documents the program may convert side by side: one that keeps a pool of
+    // workers takes up to the number asked for, any other one at a time. Call before the
+    // first conversion.
+    virtual int setParallelConversions(int wanted)
+    {
+        (void)wanted;
+        return 1;
+    }
+    // How long one document may keep the program busy before it is stopped and reported,
+    // where the program is stopped so.
+    virtual void setDocumentTimeLimit(std::chrono::milliseconds limit) { (void)limit; }
 };
 
 } // namespace quillore

@@ -238,18 +238,8 @@ public:
 
     std::unique_ptr<OfficeDocument> open(const std::string& path) override
     {
-        const QString document = QString::fromStdString(path);
-        const QFileInfo info(document);
-        if (document.isEmpty() || !info.exists())
-            fail(QStringLiteral("The document \"%1\" does not exist.").arg(document));
-        if (info.isDir())
-            fail(QStringLiteral("\"%1\" is a folder, not a document.").arg(document));
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("Cannot read the document \"%1\": %2")
-                     .arg(document, file.errorString()));
-        checkContainer(file, document);
-        return std::make_unique<LibreOfficeDocument>(m_session, info.absoluteFilePath());
+        return std::make_unique<LibreOfficeDocument>(m_session,
+                                                     LibreOfficeEngine::checkDocument(path));
     }
 
     void quit() override { m_session->end(); }
@@ -280,6 +270,22 @@ LibreOfficeEngine::~LibreOfficeEngine()
         QDir(m_activeProfile).removeRecursively();
 }
 
+QString LibreOfficeEngine::checkDocument(const std::string& path)
+{
+    const QString document = QString::fromStdString(path);
+    const QFileInfo info(document);
+    if (document.isEmpty() || !info.exists())
+        fail(QStringLiteral("The document \"%1\" does not exist.").arg(document));
+    if (info.isDir())
+        fail(QStringLiteral("\"%1\" is a folder, not a document.").arg(document));
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Cannot read the document \"%1\": %2")
+                 .arg(document, file.errorString()));
+    checkContainer(file, document);
+    return info.absoluteFilePath();
+}
+
 QStringList LibreOfficeEngine::usualInstallPlaces()
 {
     return libreOfficeInstallPlaces();
@@ -287,6 +293,10 @@ QStringList LibreOfficeEngine::usualInstallPlaces()
 
 QString LibreOfficeEngine::findOffice()
 {
+    // A LibreOffice elsewhere than on the PATH and in the usual places.
+    const QString named = qEnvironmentVariable("QUILLORE_SOFFICE");
+    if (!named.isEmpty())
+        return named;
     for (const char* name : {"soffice", "libreoffice"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!found.isEmpty())
@@ -324,6 +334,14 @@ QString LibreOfficeEngine::defaultProfileFolder()
     if (cache.isEmpty())
         cache = QDir::tempPath();
     return cache + QStringLiteral("/quillore/lo-profile");
+}
+
+QString LibreOfficeEngine::workersFolder()
+{
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::tempPath();
+    return cache + QStringLiteral("/quillore/workers");
 }
 
 QString LibreOfficeEngine::makeWorkFolderIn(const QString& targetFolder)
@@ -424,8 +442,10 @@ QList<qint64> LibreOfficeEngine::runningOffices(const QString& ownProfileFolder)
     for (const RunningProcess& process : processesOfThisUser(libreOfficeProcessName())) {
         // Where the command line cannot be read, every office counts as someone else's.
         bool ours = false;
+        // The workers of any Quillore count as Quillore's own too.
         for (const QString& arg : process.arguments)
-            ours = ours || isOwnProfile(arg, ownProfileFolder);
+            ours = ours || isOwnProfile(arg, ownProfileFolder) ||
+                   isOwnProfile(arg, workersFolder() + '/');
         if (!ours)
             found << process.pid;
     }

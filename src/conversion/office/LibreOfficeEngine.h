@@ -14,7 +14,8 @@ class QLockFile;
 
 namespace quillore {
 
-// LibreOffice driven from its command line: every conversion is one
+// LibreOffice driven from its command line (where the LibreOffice SDK is missing, so that the
+// workers of LibreOfficeWorkers cannot be built): every conversion is one
 // `soffice --headless --convert-to` run with a profile of Quillore's own, so that a LibreOffice
 // the user has open neither blocks a conversion nor is disturbed by one.
 class LibreOfficeEngine : public OfficeEngine {
@@ -40,18 +41,24 @@ public:
     // The profile folder; empty (the default) is "quillore/lo-profile" in the user's cache.
     void setProfileFolder(const QString& folder) { m_profileFolder = folder; }
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    void setDocumentTimeLimit(std::chrono::milliseconds limit) override { setTimeLimit(limit); }
     std::chrono::milliseconds timeLimit() const { return m_timeLimit; }
     // Replaces how the work folder is made (tests; nullptr restores the default).
     void setWorkFolderMaker(WorkFolderMaker maker) { m_makeWorkFolder = std::move(maker); }
 
+    // The checks before a document goes to the office program: it exists, is a file, can be
+    // read, and its container is not cut off. Returns its absolute path; throws OfficeError.
+    static QString checkDocument(const std::string& path);
     // Where soffice is: the PATH first, then the usual install places; empty when nowhere.
     static QString findOffice();
     static QStringList usualInstallPlaces();
     // The LibreOffice processes running for this user, leaving out those on the given
-    // profile folder (Quillore's own conversions).
+    // profile folder (Quillore's own conversions) and Quillore's workers.
     static QList<qint64> runningOffices(const QString& ownProfileFolder);
     // The version the program tells ("7.4.7.2"); empty when it tells none.
     static QString versionOf(const QString& program);
+    // Where the long-lived LibreOffice workers of every Quillore keep their profiles.
+    static QString workersFolder();
     // The default profile folder in the user's cache folder.
     static QString defaultProfileFolder();
     // The work folder made by default: a new hidden folder inside the target folder.

@@ -18,4 +18,10 @@ QString libreOfficeProcessName()
     return QStringLiteral("soffice.bin");
 }
 
+// Named pipes on Windows go with the last handle to them: nothing is left on disk.
+QStringList libreOfficePipeFiles(const QString&)
+{
+    return {};
+}
+
 } // namespace quillore

@@ -1,0 +1,139 @@
+#!/bin/bash
+# The LibreOffice workers against LibreOffice's own batch and against one office per document:
+#   bench/workers.sh [BUILD_DIR]
+# Converts 50 .rtf and 50 .odt (made once with LibreOffice and cached) with the conversion
+# driver, which runs DoItByFile for each document as the window does, the native engine first
+# and the workers behind it. Baselines measured in the same run: one `soffice --convert-to`
+# call for all the files (start-up included) and the engine that starts LibreOffice once per
+# document (timed on BENCH_OFFICE_SAMPLE documents, default 10, and scaled). Then 500 documents
+# through one run, sampling the workers' resident memory: the peak of each hundred documents
+# stays flat because each worker is recycled after a few hundred documents.
+# Settings (environment): BENCH_DOCS (documents of each kind, default 50), BENCH_MEMORY_DOCS
+# (default 500), BENCH_CACHE (the cache folder).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+docs=${BENCH_DOCS:-50}
+sample=${BENCH_OFFICE_SAMPLE:-10}
+memoryDocs=${BENCH_MEMORY_DOCS:-500}
+cache=${BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillore-bench}
+
+now() { date +%s.%N; }
+secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "inf"; else printf "%.1f", a / b }'; }
+line() { printf '  %-52s %9s s\n' "$1" "$2"; }
+
+if [ ! -x "$build/tools/quillore_office_convert" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORE_BUILD_GUI=OFF \
+        -DBUILD_TESTING=OFF >/dev/null
+fi
+cmake --build "$build" --target quillore_office_convert >/dev/null
+convert=$build/tools/quillore_office_convert
+soffice=$(command -v soffice || command -v libreoffice || true)
+[ -n "$soffice" ] || { echo "soffice not found: install LibreOffice" >&2; exit 1; }
+profile="file://$cache/lo-profile"
+office() { "$soffice" --headless --norestore --nolockcheck -env:UserInstallation="$profile" "$@"; }
+
+set_dir=$cache/office-docs-$docs
+if [ ! -f "$set_dir/done" ]; then
+    echo "Making $docs .rtf and $docs .odt with LibreOffice (once; cached in $set_dir)"
+    rm -rf "$set_dir"
+    mkdir -p "$set_dir/txt" "$set_dir/rtf" "$set_dir/odt"
+    for ((i = 1; i <= docs; i++)); do
+        {
+            echo "Document $i"
+            for ((p = 0; p < 5 + i % 40; p++)); do
+                echo "Paragraph $p of document $i: the quick brown fox jumps over the lazy dog, $((i * 31 + p * 7)) times."
+            done
+        } > "$set_dir/txt/doc$i.txt"
+    done
+    office --convert-to rtf --outdir "$set_dir/rtf" "$set_dir"/txt/*.txt >/dev/null 2>&1
+    office --convert-to odt --outdir "$set_dir/odt" "$set_dir"/txt/*.txt >/dev/null 2>&1
+    touch "$set_dir/done"
+fi
+work=$(mktemp -d)
+sampler=
+trap '[ -n "$sampler" ] && kill "$sampler" 2>/dev/null; rm -rf "$work"' EXIT
+# The .odt get names of their own, so that no two documents make the same template.
+fresh() {
+    rm -rf "$work/$1"; mkdir -p "$work/$1"; cp "$set_dir"/rtf/*.rtf "$work/$1/"
+    for f in "$set_dir"/odt/*.odt; do cp "$f" "$work/$1/odt-$(basename "$f")"; done
+}
+total=$((2 * docs))
+
+echo "LibreOffice workers: $total documents ($docs .rtf, $docs .odt -> .dot) on $(nproc) cores"
+# Untimed: warms the office's files and the batch's profile.
+fresh warm
+office --convert-to 'dot:MS Word 97 Vorlage' --outdir "$work/warm" "$work"/warm/doc1.rtf >/dev/null 2>&1
+"$convert" "$work"/warm/doc2.rtf >/dev/null
+
+fresh batch
+t0=$(now)
+office --convert-to 'dot:MS Word 97 Vorlage' --outdir "$work/batch" "$work"/batch/*.rtf "$work"/batch/*.odt >/dev/null 2>&1
+t1=$(now)
+batchTime=$(secs "$t0" "$t1")
+line "LibreOffice batch (one soffice --convert-to call)" "$batchTime"
+
+fresh workers
+t0=$(now)
+"$convert" "$work"/workers/*.rtf "$work"/workers/*.odt >/dev/null
+t1=$(now)
+workersTime=$(secs "$t0" "$t1")
+for d in batch workers; do
+    [ "$(ls "$work/$d"/*.dot | wc -l)" -eq "$total" ] || { echo "$d: not every template was written" >&2; exit 1; }
+done
+line "Quillore, DoItByFile per document (workers)" "$workersTime"
+
+fresh single
+half=$(( (sample + 1) / 2 ))
+list=$( (ls "$work"/single/*.rtf | head -n "$half"; ls "$work"/single/*.odt | head -n "$half") )
+t0=$(now)
+# shellcheck disable=SC2086
+"$convert" --per-document $list >/dev/null
+t1=$(now)
+sampleTime=$(secs "$t0" "$t1")
+singleTime=$(awk -v t="$sampleTime" -v n="$((2 * half))" -v all="$total" 'BEGIN { printf "%.3f", t / n * all }')
+line "Quillore, one LibreOffice per document" "$singleTime"
+printf '    (measured on %d documents: %s s, %.3f s a document)\n' "$((2 * half))" "$sampleTime" \
+    "$(awk -v t="$sampleTime" -v n="$((2 * half))" 'BEGIN { print t / n }')"
+echo "  Ratios:"
+echo "    workers / LibreOffice batch:                 $(ratio "$workersTime" "$batchTime") x   (target <= 2)"
+echo "    one office per document / workers:           $(ratio "$singleTime" "$workersTime") x   (target >= 10)"
+
+# Memory over a long run: the sum of the workers' resident memory, sampled every 0.2 s, its
+# peak reported for each hundred documents converted.
+echo
+echo "Workers' peak resident memory over $memoryDocs documents (one run)"
+mkdir -p "$work/memory"
+for ((i = 0; i < memoryDocs; i++)); do
+    n=$((i % docs + 1))
+    if ((i % 2)); then cp "$set_dir/odt/doc$n.odt" "$work/memory/m$i.odt"; else cp "$set_dir/rtf/doc$n.rtf" "$work/memory/m$i.rtf"; fi
+done
+progress=$work/progress
+: > "$progress"
+samples=$work/samples
+: > "$samples"
+(cd "$work/memory" && ls | sort -t m -k 2 -n | sed "s|^|$work/memory/|") > "$work/list"
+mapfile -t memoryList < "$work/list"
+"$convert" "${memoryList[@]}" > "$progress" &
+runPid=$!
+(
+    while kill -0 "$runPid" 2>/dev/null; do
+        kb=0
+        for cmdline in $(grep -l -a "pipe,name=quillore-$runPid-" /proc/[0-9]*/cmdline 2>/dev/null); do
+            rss=$(awk '/VmRSS/ { print $2 }' "${cmdline%/cmdline}/status" 2>/dev/null || true)
+            kb=$((kb + ${rss:-0}))
+        done
+        echo "$(wc -l < "$progress") $kb" >> "$samples"
+        sleep 0.2
+    done
+) &
+sampler=$!
+wait "$runPid"
+wait "$sampler" || true
+sampler=
+# Samples taken after the last document are left out.
+awk -v step=100 -v n="$memoryDocs" '$1 < n { bucket = int($1 / step); if ($2 > peak[bucket]) peak[bucket] = $2; if (bucket > last) last = bucket }
+    END { for (b = 0; b <= last; b++) if (b in peak) printf "    documents %4d-%4d: peak %6.1f MiB\n", b * step, b * step + step - 1, peak[b] / 1024;
+          # The first hundred holds the first start on a new profile; the second is the baseline.
+          if (peak[1] > 0) printf "  Ratio:\n    last hundred peak / second hundred peak:     %.2f x   (flat: near 1)\n", peak[last] / peak[1] }' "$samples"

@@ -1,0 +1,435 @@
+// The LibreOffice workers on real documents: conversions through a warm worker, a worker that
+// hangs or dies in the middle of a document, and the program that owns the workers ended by a
+// signal. The first start of each engine makes a new profile, which takes seconds; the cases
+// share one engine where they can.
+
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+
+// The process checks read /proc.
+#if defined(Q_OS_LINUX) && defined(QUILLORE_OFFICE_WORKERS)
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include "conversion/Engines.h"
+#include "conversion/IsInstalled.h"
+#include "conversion/Word1.h"
+#include "conversion/office/LibreOfficeEngine.h"
+#include "conversion/office/LibreOfficeWorkers.h"
+#include "core/ErrorTrap.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TemplateFiles.h"
+#include "support/TestEnvironment.h"
+
+using namespace quillore;
+using namespace quillore::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString Loc = QString::fromLatin1(location::DoItByFile);
+
+QString sample(const char* name)
+{
+    return samplesFolder() + '/' + QString::fromUtf8(name);
+}
+
+QString copyIn(const QString& source, const QString& folder, const QString& name)
+{
+    const QString target = folder + '/' + name;
+    if (!QFile::copy(source, target))
+        ADD_FAILURE() << "cannot copy " << source.toStdString();
+    return target;
+}
+
+QStringList listing(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+QString reports(const ScriptedPrompts& prompts)
+{
+    return prompts.errorReports().join("\n---\n");
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// The offices (not yet ended) whose command line holds the text.
+QList<qint64> officesWith(const QByteArray& text)
+{
+    QList<qint64> found;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString dir = it.next();
+        QFile cmdline(dir + QStringLiteral("/cmdline"));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray args = cmdline.readAll();
+        if (args.contains("soffice") && args.contains(text))
+            found << QFileInfo(dir).fileName().toLongLong();
+    }
+    return found;
+}
+
+class LibreOfficeWorkersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_engine = new LibreOfficeWorkers; }
+    static void TearDownTestSuite()
+    {
+        delete s_engine;
+        s_engine = nullptr;
+    }
+    void SetUp() override
+    {
+        if (LibreOfficeEngine::findOffice().isEmpty())
+            GTEST_FAIL() << "LibreOffice (soffice) is not installed";
+        s_engine->setTimeLimit(LibreOfficeWorkers::DefaultTimeLimit);
+        setOfficeEngine(s_engine);
+        ASSERT_TRUE(dir.isValid());
+        folder = QDir(dir.path()).canonicalPath();
+    }
+    void TearDown() override { setOfficeEngine(nullptr); }
+
+    // The one idle worker of the shared engine, started if need be.
+    static qint64 warmWorker()
+    {
+        s_engine->create()->quit();
+        const QList<qint64> pids = s_engine->workerProcesses();
+        return pids.size() == 1 ? pids[0] : 0;
+    }
+
+    static LibreOfficeWorkers* s_engine;
+    QTemporaryDir dir;
+    QString folder;
+    FakeWindow window;
+};
+
+LibreOfficeWorkers* LibreOfficeWorkersTest::s_engine = nullptr;
+
+} // namespace
+
+TEST_F(LibreOfficeWorkersTest, ConvertsOurSamplesInOneWarmWorker)
+{
+    struct Case {
+        const char* sample;
+        const char* name;
+        bool dot;
+        QString phrase;
+    };
+    const Case cases[] = {
+        {"Meeting Agenda.rtf", "agenda.rtf", true, "Repairs to the footpath by the pond"},
+        {"Meeting Agenda.rtf", "agenda-x.rtf", false, "Repairs to the footpath by the pond"},
+        {"Invoice.odt", "invoice.odt", true, "Bramblewood Print Studio"},
+        {"Invoice.odt", "invoice-x.odt", false, "Bramblewood Print Studio"},
+        {"Memo.doc", "memo.doc", false, "A friendly reminder as we settle into the new office"},
+        {"Letter.docx", "letter.docx", true,
+         "Thank you for your order of two dozen terracotta planters"},
+    };
+    // The start-up check starts the worker that the first document then uses.
+    ScriptedPrompts prompts;
+    int ended = 0;
+    CheckWordAvailable([&] { ++ended; });
+    EXPECT_EQ(ended, 0);
+    const QList<qint64> started = s_engine->workerProcesses();
+    ASSERT_EQ(started.size(), 1);
+
+    QStringList expectedListing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = copyIn(sample(c.sample), folder, QString::fromUtf8(c.name));
+        const QByteArray hash = fileHash(source);
+        window.option1 = c.dot;
+        QString path = source;
+        DoItByFile(path, window);
+        EXPECT_EQ(reports(prompts), "");
+        const QString base = source.left(source.lastIndexOf('.'));
+        EXPECT_EQ(path, base + (c.dot ? ".dot" : ".dotx"));
+        const TemplateContent written = c.dot ? readDotTemplate(path) : readDotxTemplate(path);
+        EXPECT_EQ(written.error, "");
+        EXPECT_TRUE(written.contains(c.phrase));
+        EXPECT_EQ(fileHash(source), hash) << "the document itself was changed";
+        expectedListing << QFileInfo(source).fileName() << QFileInfo(path).fileName();
+    }
+    // Sources and templates only: no temporary file is left behind.
+    expectedListing.sort();
+    EXPECT_EQ(listing(folder), expectedListing);
+    EXPECT_EQ(s_engine->workerProcesses(), started) << "a document started an office of its own";
+
+    // The workers are Quillore's own: the running-instance check does not see them.
+    for (qint64 pid : LibreOfficeEngine::runningOffices(LibreOfficeEngine::defaultProfileFolder()))
+        EXPECT_FALSE(started.contains(pid));
+}
+
+TEST_F(LibreOfficeWorkersTest, FailuresAreReportedAndTheWorkerStays)
+{
+    const qint64 worker = warmWorker();
+    const QString missing = folder + "/missing.doc";
+    const QString truncatedDoc =
+        writeFile(folder + "/cut.doc", fileHead(sample("Press Release.doc"), 8192));
+    QDir(folder).mkdir("occupied.dot");
+    const QString occupied = writeFile(folder + "/occupied.rtf", "{\\rtf1\\ansi Fine\\par}");
+    struct Case {
+        QString document;
+        QList<int> lines;
+    };
+    const Case cases[] = {
+        {missing, {102, 116}},
+        {truncatedDoc, {102, 116}},
+        {occupied, {116}},
+    };
+    const QStringList before = listing(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document.toStdString());
+        ScriptedPrompts prompts;
+        QString path = c.document;
+        DoItByFile(path, window);
+        QStringList expected;
+        for (int line : c.lines)
+            expected << Loc + "at line " + QString::number(line);
+        EXPECT_EQ(prompts.reportLines(), expected) << reports(prompts).toStdString();
+        EXPECT_EQ(listing(folder), before);
+    }
+    EXPECT_EQ(s_engine->workerProcesses(), QList<qint64>({worker}));
+}
+
+TEST_F(LibreOfficeWorkersTest, AHungWorkerIsReplacedAndTheDocumentReported)
+{
+    const QString doc = copyIn(sample("Memo.doc"), folder, "hung.doc");
+    const QString next = writeFile(folder + "/next.rtf", "{\\rtf1\\ansi After the hang\\par}");
+    const qint64 hung = warmWorker();
+    ASSERT_NE(hung, 0);
+    // A stopped office answers nothing, as one stuck in a document does.
+    ASSERT_EQ(::kill(static_cast<pid_t>(hung), SIGSTOP), 0);
+    s_engine->setTimeLimit(1500ms);
+
+    ScriptedPrompts prompts;
+    QString path = doc;
+    const auto begun = std::chrono::steady_clock::now();
+    DoItByFile(path, window);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 60s);
+    ASSERT_EQ(prompts.reportLines(), QStringList({Loc + "at line 102", Loc + "at line 116"}))
+        << reports(prompts).toStdString();
+    EXPECT_TRUE(prompts.errorReports()[0].startsWith("LibreOffice did not finish loading \"" + doc +
+                                                     "\" within 1500 milliseconds and was "
+                                                     "stopped."))
+        << reports(prompts).toStdString();
+    EXPECT_TRUE(waitFor([&] { return officesWith("").contains(hung) == false; }))
+        << "the hung office is still there";
+    const QList<qint64> now = s_engine->workerProcesses();
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_NE(now[0], hung);
+
+    // The replacement converts the next document.
+    QString nextPath = next;
+    DoItByFile(nextPath, window);
+    EXPECT_EQ(prompts.errorReports().size(), 2);
+    EXPECT_TRUE(readDotTemplate(folder + "/next.dot").contains("After the hang"));
+    EXPECT_EQ(listing(folder), QStringList({"hung.doc", "next.dot", "next.rtf"}));
+}
+
+TEST_F(LibreOfficeWorkersTest, AWorkerKilledInTheMiddleOfADocumentIsRetriedOnce)
+{
+    const QString doc = copyIn(sample("Letter.docx"), folder, "letter.docx");
+    const qint64 victim = warmWorker();
+    ASSERT_NE(victim, 0);
+    // Stopped first, so that the document is surely in the middle of its load when the
+    // office is killed.
+    ASSERT_EQ(::kill(static_cast<pid_t>(victim), SIGSTOP), 0);
+    ScriptedPrompts prompts;
+    QString path = doc;
+    std::thread conversion([&] { DoItByFile(path, window); });
+    std::this_thread::sleep_for(700ms);
+    ::kill(static_cast<pid_t>(victim), SIGKILL);
+    conversion.join();
+
+    EXPECT_EQ(reports(prompts), "");
+    const TemplateContent written = readDotTemplate(folder + "/letter.dot");
+    EXPECT_EQ(written.error, "");
+    EXPECT_TRUE(written.contains("Thank you for your order of two dozen terracotta planters"));
+    const QList<qint64> now = s_engine->workerProcesses();
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_NE(now[0], victim);
+    EXPECT_EQ(listing(folder), QStringList({"letter.docx", "letter.dot"}));
+}
+
+TEST_F(LibreOfficeWorkersTest, WorkersAreRecycledAndShareNothingAcrossThreads)
+{
+    // A second engine with two workers, recycled after two documents each.
+    LibreOfficeWorkers pool;
+    pool.setPoolSize(2);
+    pool.setRecycleAfter(2);
+    QStringList documents;
+    for (int i = 0; i < 8; ++i)
+        documents << writeFile(
+            folder + QStringLiteral("/doc%1.rtf").arg(i),
+            QStringLiteral("{\\rtf1\\ansi Document number %1\\par}").arg(i).toUtf8());
+    std::set<qint64> seen;
+    std::mutex seenMutex;
+    std::atomic<int> mostAtOnce{0};
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < documents.size(); i += 4) {
+                try {
+                    auto app = pool.create();
+                    const QList<qint64> pids = pool.workerProcesses();
+                    {
+                        std::lock_guard lock(seenMutex);
+                        seen.insert(pids.begin(), pids.end());
+                    }
+                    mostAtOnce = std::max<int>(mostAtOnce, pids.size());
+                    auto document = app->open(documents[i].toStdString());
+                    QString target = documents[i];
+                    target.replace(".rtf", ".dot");
+                    document->saveAs(target.toStdString(), TemplateFormat::Dot);
+                    app->quit();
+                } catch (const std::exception& e) {
+                    ++failures;
+                    ADD_FAILURE() << e.what();
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    for (int i = 0; i < documents.size(); ++i) {
+        QString target = documents[i];
+        target.replace(".rtf", ".dot");
+        EXPECT_TRUE(readDotTemplate(target).contains(QStringLiteral("Document number %1").arg(i)))
+            << target.toStdString();
+    }
+    EXPECT_LE(mostAtOnce, 2);
+    // Eight documents, two a worker: at least four workers were started in turn.
+    EXPECT_GE(seen.size(), 4u);
+    EXPECT_LE(pool.workerProcesses().size(), 2);
+}
+
+TEST_F(LibreOfficeWorkersTest, AnImportFilterNamedForADocumentIsUsed)
+{
+    const QString rtf = writeFile(folder + "/plain.rtf", "{\\rtf1\\ansi Marker 4242\\par}");
+    s_engine->setImportFilterPicker([](const QString& path) {
+        return path.endsWith("plain.rtf") ? QStringLiteral("Text") : QString();
+    });
+    ScriptedPrompts prompts;
+    QString path = rtf;
+    DoItByFile(path, window);
+    s_engine->setImportFilterPicker(nullptr);
+    EXPECT_EQ(reports(prompts), "");
+    // Loaded as plain text, the RTF's control words are the document's text.
+    EXPECT_TRUE(readDotTemplate(folder + "/plain.dot").contains("{\\rtf1\\ansi Marker 4242"));
+
+    path = rtf;
+    DoItByFile(path, window);
+    const TemplateContent detected = readDotTemplate(folder + "/plain.dot");
+    EXPECT_TRUE(detected.contains("Marker 4242"));
+    EXPECT_FALSE(detected.contains("\\rtf1"));
+}
+
+TEST(LibreOfficeWorkersDefault, TheWorkersAreTheDefaultOfficeAndTakeAPoolSize)
+{
+    auto* workers = dynamic_cast<LibreOfficeWorkers*>(&defaultOfficeProgram());
+    ASSERT_NE(workers, nullptr);
+    EXPECT_EQ(workers->poolSize(), 1); // the window's
+    setOfficePoolSize(3);
+    EXPECT_EQ(workers->poolSize(), 3);
+    setOfficePoolSize(0);
+    EXPECT_EQ(workers->poolSize(), 1);
+    EXPECT_TRUE(workers->workerProcesses().isEmpty()) << "a worker started before a document";
+}
+
+// Quillore itself (here the conversion driver) ended in the middle of a run.
+TEST(LibreOfficeWorkersProgram, EndedInTheMiddleOfARunLeavesNoOfficeAndTheNextRunConverts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = QDir(dir.path()).canonicalPath();
+    QStringList documents;
+    for (int i = 0; i < 60; ++i)
+        documents << writeFile(folder + QStringLiteral("/run%1.rtf").arg(i),
+                               QByteArray("{\\rtf1\\ansi A page of the run\\par}"));
+    const QString root = LibreOfficeWorkers::workersRoot();
+    QList<qint64> runs;
+
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGKILL ? "SIGKILL" : "SIGTERM");
+        QProcess run;
+        run.setProgram(QStringLiteral(QUILLORE_OFFICE_CONVERT));
+        run.setArguments(documents);
+        run.start();
+        ASSERT_TRUE(run.waitForStarted());
+        const qint64 pid = run.processId();
+        runs << pid;
+        const QByteArray pipe = "quillore-" + QByteArray::number(pid) + "-";
+        // Killed once it has converted a few documents, with a worker in the middle of one.
+        QByteArray printed;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                run.waitForReadyRead(100);
+                printed += run.readAllStandardOutput();
+                return printed.count("converted") >= 3;
+            },
+            60s));
+        ASSERT_FALSE(officesWith(pipe).isEmpty());
+        ::kill(static_cast<pid_t>(pid), signal);
+        ASSERT_TRUE(run.waitForFinished(10000));
+        EXPECT_TRUE(waitFor([&] { return officesWith(pipe).isEmpty(); }, 5s))
+            << "a worker outlived the program";
+        const QStringList left =
+            QDir(root).entryList({QString::number(pid) + "-*"}, QDir::Dirs | QDir::Hidden);
+        if (signal == SIGTERM)
+            EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+        else
+            EXPECT_FALSE(left.isEmpty()); // nothing runs after SIGKILL: the next start cleans
+    }
+
+    // The next run removes what the killed one left and converts every document.
+    for (const QString& document : documents)
+        QFile::remove(QString(document).replace(".rtf", ".dot"));
+    QProcess next;
+    next.setProgram(QStringLiteral(QUILLORE_OFFICE_CONVERT));
+    next.setArguments(documents.mid(0, 5));
+    next.start();
+    ASSERT_TRUE(next.waitForStarted());
+    runs << next.processId();
+    ASSERT_TRUE(next.waitForFinished(120000));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+    for (const QString& document : documents.mid(0, 5))
+        EXPECT_EQ(readDotTemplate(QString(document).replace(".rtf", ".dot")).error, "");
+    EXPECT_TRUE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
+    // Nor is any pipe of the three runs left in the system's temporary folder.
+    const QStringList pipes = QDir("/tmp").entryList(
+        {QStringLiteral("OSL_PIPE_%1_quillore-*").arg(::getuid())}, QDir::System | QDir::Files);
+    for (const QString& pipe : pipes)
+        for (qint64 pid : runs)
+            EXPECT_FALSE(pipe.contains(QStringLiteral("quillore-%1-").arg(pid)))
+                << pipe.toStdString();
+}
+
+#endif
