@@ -56,6 +56,11 @@ std::string replaceFileContents(const std::string& path, const char* data, std::
 std::string commitWrittenFile(const std::string& writtenPath, const std::string& target,
                               const WriteOptions& options = {});
 
+// A new temporary name in the target's folder, of the kind the seam recognises (a stale one
+// whose process has gone is swept there later), for another program to write the template
+// at before commitWrittenFile puts it in place.
+std::string temporaryPathBeside(const std::string& target);
+
 // Flushes every template created since the last call to the disk, with the folders that
 // name them. A run calls it once at its end, before it says it is done. Returns a plain
 // description of the first failure, or an empty string.

@@ -526,6 +526,12 @@ std::string flushNewFiles()
     return firstProblem;
 }
 
+std::string temporaryPathBeside(const std::string& target)
+{
+    const auto [folder, name] = splitPath(target);
+    return (folder == "/" ? folder : folder + '/') + temporaryName();
+}
+
 bool isTemporaryName(const std::string& name)
 {
     const std::size_t prefix = std::strlen(kTemporaryPrefix);

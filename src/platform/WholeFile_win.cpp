@@ -261,6 +261,12 @@ std::string flushNewFiles()
     return firstProblem;
 }
 
+std::string temporaryPathBeside(const std::string& target)
+{
+    const QFileInfo info(QString::fromStdString(target));
+    return temporaryPath(info.absolutePath()).toStdString();
+}
+
 bool isTemporaryName(const std::string& name)
 {
     if (name.size() != kTemporaryNameSize || name.compare(0, 4, kTemporaryPrefix) != 0 ||

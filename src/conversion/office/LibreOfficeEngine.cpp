@@ -19,9 +19,11 @@
 #include <QUrl>
 
 #include "conversion/native/CompoundFile.h"
+#include "conversion/native/DocumentSniffer.h"
 #include "conversion/native/OoxmlPackage.h"
 #include "conversion/office/LibreOfficePlaces.h"
 #include "platform/Processes.h"
+#include "platform/WholeFile.h"
 
 namespace quillore {
 
@@ -30,11 +32,6 @@ namespace {
 [[noreturn]] void fail(const QString& description)
 {
     throw OfficeError(description.toStdString());
-}
-
-std::filesystem::path fsPath(const QString& path)
-{
-    return std::filesystem::path(path.toStdU16String());
 }
 
 QString describeDuration(std::chrono::milliseconds limit)
@@ -163,11 +160,16 @@ public:
         process.setProgram(program);
         process.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
                               QStringLiteral("--nolockcheck"),
-                              QStringLiteral("-env:UserInstallation=") +
-                                  QString::fromUtf8(QUrl::fromLocalFile(profile).toEncoded()),
-                              QStringLiteral("--convert-to"), extension + ':' + filter,
-                              QStringLiteral("--outdir"), QDir::toNativeSeparators(work),
-                              QDir::toNativeSeparators(m_path)});
+                              LibreOfficeEngine::profileArgument(profile)});
+        // Named where the content tells it, so that the office never guesses a format.
+        if (const QString importFilter = LibreOfficeEngine::importFilterFor(m_path);
+            !importFilter.isEmpty())
+            process.setArguments(process.arguments()
+                                 << QStringLiteral("--infilter=") + importFilter);
+        process.setArguments(process.arguments()
+                             << QStringLiteral("--convert-to") << extension + ':' + filter
+                             << QStringLiteral("--outdir") << QDir::toNativeSeparators(work)
+                             << QDir::toNativeSeparators(m_path));
         session.running = &process;
         struct Running {
             Session& s;
@@ -200,12 +202,15 @@ public:
                      .arg(QDir::toNativeSeparators(m_path))
                      .arg(process.exitCode()));
         }
-        std::error_code error;
-        std::filesystem::rename(fsPath(written), fsPath(target), error);
-        if (error)
+        // Put in place by the same rules as every template: no link followed, a read-only
+        // one refused, the owner kept, never a part of one.
+        WriteOptions options;
+        options.document = m_path.toStdString();
+        const std::string error =
+            commitWrittenFile(written.toStdString(), target.toStdString(), options);
+        if (!error.empty())
             fail(QStringLiteral("Cannot write \"%1\": %2")
-                     .arg(QDir::toNativeSeparators(target),
-                          QString::fromStdString(error.message())));
+                     .arg(QDir::toNativeSeparators(target), QString::fromStdString(error)));
     }
 
 private:
@@ -255,9 +260,7 @@ private:
 
 bool isOwnProfile(const QString& userInstallationArg, const QString& profileBase)
 {
-    const QString ours = QStringLiteral("-env:UserInstallation=") +
-                         QString::fromUtf8(QUrl::fromLocalFile(profileBase).toEncoded());
-    return userInstallationArg.startsWith(ours);
+    return userInstallationArg.startsWith(LibreOfficeEngine::profileArgument(profileBase));
 }
 
 } // namespace
@@ -283,7 +286,25 @@ QString LibreOfficeEngine::checkDocument(const std::string& path)
         fail(QStringLiteral("Cannot read the document \"%1\": %2")
                  .arg(document, file.errorString()));
     checkContainer(file, document);
+    // A name that claims a word-processor format whose content is none: the office program
+    // would take its bytes for text.
+    const Sniffed sniffed = sniffDocument(info.absoluteFilePath().toStdString());
+    if (sniffed.verdict == Sniffed::Verdict::Damaged)
+        fail(QString::fromStdString(sniffed.description));
     return info.absoluteFilePath();
+}
+
+QString LibreOfficeEngine::profileArgument(const QString& profile)
+{
+    return QStringLiteral("-env:UserInstallation=") +
+           QString::fromUtf8(QUrl::fromLocalFile(profile).toEncoded());
+}
+
+QString LibreOfficeEngine::importFilterFor(const QString& path)
+{
+    const Sniffed sniffed = sniffDocument(path.toStdString());
+    return sniffed.verdict == Sniffed::Verdict::Matches ? QString::fromStdString(sniffed.filter)
+                                                        : QString();
 }
 
 QStringList LibreOfficeEngine::usualInstallPlaces()
@@ -411,12 +432,9 @@ std::unique_ptr<OfficeApplication> LibreOfficeEngine::create()
         // the first document does not pay for it.
         QProcess process;
         prepareProcess(process);
-        process.start(program,
-                      {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                       QStringLiteral("--nolockcheck"),
-                       QStringLiteral("-env:UserInstallation=") +
-                           QString::fromUtf8(QUrl::fromLocalFile(profileFolder()).toEncoded()),
-                       QStringLiteral("--terminate_after_init")});
+        process.start(program, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                QStringLiteral("--nolockcheck"), profileArgument(profileFolder()),
+                                QStringLiteral("--terminate_after_init")});
         if (!process.waitForStarted(30000))
             fail(QStringLiteral("LibreOffice could not be started (%1): %2")
                      .arg(QDir::toNativeSeparators(program), process.errorString()));

@@ -49,6 +49,11 @@ public:
     // The checks before a document goes to the office program: it exists, is a file, can be
     // read, and its container is not cut off. Returns its absolute path; throws OfficeError.
     static QString checkDocument(const std::string& path);
+    // The import filter that fits the document's content where its name claims a
+    // word-processor format; empty where the office program's own detection stays.
+    static QString importFilterFor(const QString& path);
+    // The argument that runs the office on the profile folder.
+    static QString profileArgument(const QString& profile);
     // Where soffice is: the PATH first, then the usual install places; empty when nowhere.
     static QString findOffice();
     static QStringList usualInstallPlaces();

@@ -40,6 +40,7 @@
 #include "conversion/office/LibreOfficeEngine.h"
 #include "conversion/office/LibreOfficePlaces.h"
 #include "platform/Processes.h"
+#include "platform/WholeFile.h"
 
 namespace quillore {
 
@@ -89,11 +90,6 @@ css::beans::PropertyValue property(const char* name, const css::uno::Any& value)
     p.Name = rtl::OUString::createFromAscii(name);
     p.Value = value;
     return p;
-}
-
-std::filesystem::path fsPath(const QString& path)
-{
-    return std::filesystem::path(path.toStdU16String());
 }
 
 // soffice on the PATH is a script that starts a launcher, which starts soffice.bin and starts
@@ -380,8 +376,7 @@ struct LibreOfficeWorkers::Impl {
             QStringLiteral("--nodefault"),
             QStringLiteral("--nolockcheck"),
             QStringLiteral("--accept=pipe,name=%1;urp;").arg(worker->pipeName),
-            QStringLiteral("-env:UserInstallation=") +
-                QString::fromUtf8(QUrl::fromLocalFile(profile).toEncoded()),
+            LibreOfficeEngine::profileArgument(profile),
         };
 
         const auto deadline = std::chrono::steady_clock::now() + StartLimit;
@@ -599,7 +594,8 @@ public:
             std::lock_guard lock(m_engine->m_mutex);
             pick = m_engine->m_pickFilter;
         }
-        m_filter = pick ? pick(path) : QString();
+        // Named where the content tells it, so that the office never guesses a format.
+        m_filter = pick ? pick(path) : LibreOfficeEngine::importFilterFor(path);
         runWithRetry(QStringLiteral("loading"), [this] { loadNow(); });
     }
 
@@ -614,13 +610,10 @@ public:
         if (QFileInfo(target).isDir())
             fail(QStringLiteral("\"%1\" is a folder.").arg(QDir::toNativeSeparators(target)));
         const bool dot = format == TemplateFormat::Dot;
-        // Written beside the target under a name of its own, then renamed over it: the target
-        // is either the old file or a whole template, never a part of one.
-        const QString temporary =
-            QStringLiteral("%1/.~quillore-%2.%3")
-                .arg(folder)
-                .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
-                .arg(dot ? QStringLiteral("dot") : QStringLiteral("dotx"));
+        // Written beside the target under a temporary name, then put in place by the same
+        // rules as every template (no link followed, a read-only one refused, the owner
+        // kept): the target is either the old file or a whole template, never a part of one.
+        const QString temporary = QString::fromStdString(temporaryPathBeside(target.toStdString()));
         struct Cleanup {
             QString path;
             ~Cleanup() { QFile::remove(path); }
@@ -640,12 +633,13 @@ public:
         if (!QFileInfo(temporary).isFile() || QFileInfo(temporary).size() == 0)
             fail(QStringLiteral("LibreOffice wrote no template for \"%1\".")
                      .arg(QDir::toNativeSeparators(m_path)));
-        std::error_code error;
-        std::filesystem::rename(fsPath(temporary), fsPath(target), error);
-        if (error)
+        WriteOptions options;
+        options.document = m_path.toStdString();
+        const std::string error =
+            commitWrittenFile(temporary.toStdString(), target.toStdString(), options);
+        if (!error.empty())
             fail(QStringLiteral("Cannot write \"%1\": %2")
-                     .arg(QDir::toNativeSeparators(target),
-                          QString::fromStdString(error.message())));
+                     .arg(QDir::toNativeSeparators(target), QString::fromStdString(error)));
         ++m_worker->documents;
     }
 
