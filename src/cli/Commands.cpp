@@ -21,6 +21,7 @@
 #include "conversion/OfficeChecks.h"
 #include "conversion/Word1.h"
 #include "core/ErrorReport.h"
+#include "platform/WholeFile.h"
 
 namespace quillore::cli {
 
@@ -282,13 +283,18 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
     }
     summary.interrupted = interrupted();
     summary.notStarted = static_cast<int>(documents.size() - run.results.size());
+    // The new templates reach the disk before the summary counts them as written.
+    const std::string unflushed = options.dryRun ? std::string() : flushNewFiles();
+    if (!unflushed.empty())
+        summary.warnings << QStringLiteral("The new templates may not all be on the disk yet: ") +
+                                QString::fromStdString(unflushed);
     printTo(stderr, summaryText(summary, options.quiet));
 
     if (summary.interrupted)
         return exitcode::Interrupted;
     if (officeUnavailable)
         return exitcode::NoOffice;
-    if (summary.failed > 0)
+    if (summary.failed > 0 || !unflushed.empty())
         return exitcode::SomeFailed;
     return exitcode::Done;
 }
