@@ -255,8 +255,14 @@ void installTerminationHandlers()
     action.sa_handler = onTerminationSignal;
     ::sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        // A program that answers the signal itself (the command line finishes its run and
+        // ends its workers on Ctrl+C) keeps its own answer, and so does one that ignores it.
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_DFL)
+            continue;
         ::sigaction(signal, &action, nullptr);
+    }
 }
 
 } // namespace

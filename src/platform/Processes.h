@@ -46,7 +46,8 @@ bool waitForOwnedProcess(qint64 pid, std::chrono::milliseconds limit, int* exitC
 
 // Runs the function when this program is asked to end by SIGTERM, SIGINT or SIGHUP (or the
 // platform's equivalent), on a thread of its own, before the program ends the way the signal
-// would have ended it. Functions run in the order they were added; each at most once.
+// would have ended it. Functions run in the order they were added; each at most once. A signal
+// the program already answers itself (or ignores) is left to it.
 void runOnTerminationRequest(std::function<void()> cleanup);
 
 } // namespace quillore

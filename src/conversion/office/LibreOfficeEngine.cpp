@@ -20,6 +20,7 @@
 
 #include "conversion/native/CompoundFile.h"
 #include "conversion/native/DocumentSniffer.h"
+#include "conversion/native/NativeEngine.h"
 #include "conversion/native/OoxmlPackage.h"
 #include "conversion/office/LibreOfficePlaces.h"
 #include "platform/Processes.h"
@@ -138,6 +139,8 @@ public:
                      .arg(QDir::toNativeSeparators(targetFolder)));
         if (QFileInfo(target).isDir())
             fail(QStringLiteral("\"%1\" is a folder.").arg(QDir::toNativeSeparators(target)));
+        if (LibreOfficeEngine::keepsItsOwnTemplate(m_path, target, format))
+            return;
 
         const QString extension =
             format == TemplateFormat::Dot ? QStringLiteral("dot") : QStringLiteral("dotx");
@@ -292,6 +295,33 @@ QString LibreOfficeEngine::checkDocument(const std::string& path)
     if (sniffed.verdict == Sniffed::Verdict::Damaged)
         fail(QString::fromStdString(sniffed.description));
     return info.absoluteFilePath();
+}
+
+bool LibreOfficeEngine::keepsItsOwnTemplate(const QString& document, const QString& target,
+                                            TemplateFormat format)
+{
+    if (!sameFile(document.toStdString(), target.toStdString()))
+        return false;
+    QByteArray bytes;
+    std::string error;
+    constexpr std::int64_t Limit = std::int64_t(1) << 30;
+    bool isTemplate = false;
+    if (readWholeFile(document.toStdString(), Limit, bytes, error) == ReadOutcome::Read) {
+        try {
+            const NativeInspection found =
+                inspectDocument({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                 static_cast<std::size_t>(bytes.size())});
+            const auto wanted = format == TemplateFormat::Dot ? NativeInspection::Kind::WordBinary
+                                                              : NativeInspection::Kind::WordPackage;
+            isTemplate = found.kind == wanted && found.isTemplate;
+        } catch (const OfficeError&) {
+        }
+    }
+    if (!isTemplate)
+        fail(QStringLiteral("Cannot write \"%1\": it is the document itself, which is never "
+                            "replaced, and it is not a template of that kind yet.")
+                 .arg(QDir::toNativeSeparators(target)));
+    return true;
 }
 
 QString LibreOfficeEngine::profileArgument(const QString& profile)

@@ -652,6 +652,7 @@ public:
     }
 
     bool active() const { return m_worker != nullptr; }
+    const QString& documentPath() const { return m_path; }
 
 private:
     void loadNow()
@@ -782,7 +783,10 @@ public:
     {
         if (!m_lease->active())
             fail(QStringLiteral("LibreOffice has been quit."));
-        m_lease->store(QFileInfo(QString::fromStdString(outputPath)).absoluteFilePath(), format);
+        const QString target = QFileInfo(QString::fromStdString(outputPath)).absoluteFilePath();
+        if (LibreOfficeEngine::keepsItsOwnTemplate(m_lease->documentPath(), target, format))
+            return;
+        m_lease->store(target, format);
     }
 
 private:

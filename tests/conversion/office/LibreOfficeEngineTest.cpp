@@ -183,14 +183,16 @@ TEST_F(LibreOffice, ConvertsEachKindOfDocumentToBothTemplates)
 
 TEST_F(LibreOffice, ReplacesAnExistingFileOnlyWithACompleteTemplate)
 {
-    // A template converted to its own suffix is written onto itself.
+    // A template converted to its own suffix is kept as it is: a document is never replaced.
     QString made = copyIn(sample("Memo.doc"), folder, "own.doc");
     ScriptedPrompts prompts;
     DoItByFile(made, window);
     ASSERT_TRUE(QFile::remove(folder + "/own.doc"));
     QString own = folder + "/own.dot";
+    const QByteArray ownHash = fileHash(own);
     DoItByFile(own, window);
     EXPECT_EQ(own, folder + "/own.dot");
+    EXPECT_EQ(fileHash(own), ownHash);
     EXPECT_EQ(readDotTemplate(own).error, "");
     EXPECT_TRUE(
         readDotTemplate(own).contains("A friendly reminder as we settle into the new office"));
@@ -202,6 +204,18 @@ TEST_F(LibreOffice, ReplacesAnExistingFileOnlyWithACompleteTemplate)
     EXPECT_EQ(readDotTemplate(folder + "/letter.dot").error, "");
     EXPECT_EQ(reports(prompts), "");
     EXPECT_EQ(listing(folder), QStringList({"letter.dot", "letter.rtf", "own.dot"}));
+
+    // A document that only carries a template's name is its own target: it is reported and
+    // left as it was, never saved over.
+    QString notes = writeFile(folder + "/notes.dot", "{\\rtf1\\ansi Notes\\par}");
+    const QByteArray notesHash = fileHash(notes);
+    ScriptedPrompts refusing;
+    DoItByFile(notes, window);
+    EXPECT_EQ(refusing.reportLines(), QStringList({Loc + "at line 116"}));
+    EXPECT_TRUE(reports(refusing).contains("it is the document itself"))
+        << reports(refusing).toStdString();
+    EXPECT_EQ(fileHash(folder + "/notes.dot"), notesHash);
+    EXPECT_EQ(listing(folder), QStringList({"letter.dot", "letter.rtf", "notes.dot", "own.dot"}));
 }
 
 TEST_F(LibreOffice, FailuresAreReportedAndWriteNothing)
@@ -212,7 +226,7 @@ TEST_F(LibreOffice, FailuresAreReportedAndWriteNothing)
         writeFile(folder + "/bad-header.doc", fileHead(sample("Memo.doc"), 921));
     const QString truncatedDocx =
         writeFile(folder + "/cut.docx", fileHead(sample("Letter.docx"), 763));
-    // Sound at first sight, cut off in the middle: only LibreOffice finds out.
+    // Sound at first sight, cut off in the middle: its tables point past its end.
     const QString truncatedDoc =
         writeFile(folder + "/cut.doc", fileHead(sample("Press Release.doc"), 8192));
     const QString rtf = writeFile(folder + "/fine.rtf", "{\\rtf1\\ansi Fine\\par}");
@@ -229,7 +243,7 @@ TEST_F(LibreOffice, FailuresAreReportedAndWriteNothing)
         {missing, false, {102, 116}, "does not exist"},
         {badHeader, false, {102, 116}, "is damaged"},
         {truncatedDocx, false, {102, 116}, "is damaged"},
-        {truncatedDoc, false, {116}, "source file could not be loaded"},
+        {truncatedDoc, false, {102, 116}, "is damaged"},
         {rtf, true, {116}, "Permission denied"},
         {occupied, false, {116}, "is a folder"},
     };
