@@ -33,6 +33,7 @@
 #include "joblist/AddFilesByDialog.h"
 #include "joblist/DragDrop.h"
 #include "platform/AppError.h"
+#include "platform/Processes.h"
 #include "platform/ProgramFolder.h"
 
 // The icons are compiled into this static library; the linker keeps them only when asked.
@@ -216,6 +217,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent), m_batchRun(std::make_unique<Bat
     connect(PushButton5, &QPushButton::clicked, this, &Form1::PushButton5_Click);
 
     m_endProcess = [] {
+        // Ends at once, also in the middle of a run; the office workers and their folders
+        // go first.
+        runTerminationCleanupsNow();
         std::fflush(nullptr);
         std::_Exit(0);
     };

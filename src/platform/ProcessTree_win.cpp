@@ -135,4 +135,15 @@ void runOnTerminationRequest(std::function<void()> cleanup)
     g_cleanups.push_back(std::move(cleanup));
 }
 
+void runTerminationCleanupsNow()
+{
+    std::vector<std::function<void()>> cleanups;
+    {
+        std::lock_guard lock(g_cleanupMutex);
+        cleanups.swap(g_cleanups);
+    }
+    for (const auto& cleanup : cleanups)
+        cleanup();
+}
+
 } // namespace quillore

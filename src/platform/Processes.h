@@ -50,4 +50,7 @@ bool waitForOwnedProcess(qint64 pid, std::chrono::milliseconds limit, int* exitC
 // the program already answers itself (or ignores) is left to it.
 void runOnTerminationRequest(std::function<void()> cleanup);
 
+// Runs those functions now, for a program about to end at once by its own hand.
+void runTerminationCleanupsNow();
+
 } // namespace quillore
