@@ -1,4 +1,5 @@
 #include "platform/Processes.h"
+#include "platform/TerminationCleanups.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -218,8 +219,6 @@ private:
 
 // Termination requests: the handler only writes the signal's number into a pipe; a thread
 // of its own runs the cleanups, which may take locks and remove folders.
-std::mutex g_cleanupMutex;
-std::vector<std::function<void()>> g_cleanups;
 int g_signalPipe[2] = {-1, -1};
 
 extern "C" void onTerminationSignal(int signal)
@@ -240,13 +239,7 @@ void installTerminationHandlers()
         do
             got = ::read(g_signalPipe[0], &number, 1);
         while (got < 0 && errno == EINTR);
-        std::vector<std::function<void()>> cleanups;
-        {
-            std::lock_guard lock(g_cleanupMutex);
-            cleanups.swap(g_cleanups);
-        }
-        for (const auto& cleanup : cleanups)
-            cleanup();
+        termination::runAll();
         ::signal(number, SIG_DFL);
         ::kill(::getpid(), number);
         ::_exit(128 + number);
@@ -310,19 +303,7 @@ void runOnTerminationRequest(std::function<void()> cleanup)
 {
     static std::once_flag installed;
     std::call_once(installed, installTerminationHandlers);
-    std::lock_guard lock(g_cleanupMutex);
-    g_cleanups.push_back(std::move(cleanup));
-}
-
-void runTerminationCleanupsNow()
-{
-    std::vector<std::function<void()>> cleanups;
-    {
-        std::lock_guard lock(g_cleanupMutex);
-        cleanups.swap(g_cleanups);
-    }
-    for (const auto& cleanup : cleanups)
-        cleanup();
+    termination::add(std::move(cleanup));
 }
 
 } // namespace quillore

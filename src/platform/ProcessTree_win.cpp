@@ -1,4 +1,5 @@
 #include "platform/Processes.h"
+#include "platform/TerminationCleanups.h"
 
 #include <mutex>
 #include <string>
@@ -60,18 +61,9 @@ HANDLE ownedJob()
     return job;
 }
 
-std::mutex g_cleanupMutex;
-std::vector<std::function<void()>> g_cleanups;
-
 BOOL WINAPI onConsoleEvent(DWORD)
 {
-    std::vector<std::function<void()>> cleanups;
-    {
-        std::lock_guard lock(g_cleanupMutex);
-        cleanups.swap(g_cleanups);
-    }
-    for (const auto& cleanup : cleanups)
-        cleanup();
+    termination::runAll();
     return FALSE; // the default handler ends the program
 }
 
@@ -131,19 +123,7 @@ void runOnTerminationRequest(std::function<void()> cleanup)
 {
     static std::once_flag installed;
     std::call_once(installed, [] { ::SetConsoleCtrlHandler(onConsoleEvent, TRUE); });
-    std::lock_guard lock(g_cleanupMutex);
-    g_cleanups.push_back(std::move(cleanup));
-}
-
-void runTerminationCleanupsNow()
-{
-    std::vector<std::function<void()>> cleanups;
-    {
-        std::lock_guard lock(g_cleanupMutex);
-        cleanups.swap(g_cleanups);
-    }
-    for (const auto& cleanup : cleanups)
-        cleanup();
+    termination::add(std::move(cleanup));
 }
 
 } // namespace quillore
