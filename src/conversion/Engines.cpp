@@ -1,9 +1,11 @@
 #include "conversion/Engines.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 #include "conversion/native/NativeEngine.h"
+#include "platform/Processes.h"
 
 namespace quillore {
 
@@ -25,7 +27,13 @@ OfficeEngine& defaultEngine()
 
 OfficeEngine& defaultOfficeProgram()
 {
-    static const std::unique_ptr<OfficeEngine> office = makeDefaultOffice();
+    // Never destroyed: at exit the office runtime's own statics may be gone already, so the
+    // program's workers are ended the way every termination request ends them, without a
+    // word to the office.
+    static OfficeEngine* const office = [] {
+        std::atexit(runTerminationCleanupsNow);
+        return makeDefaultOffice().release();
+    }();
     return *office;
 }
 
