@@ -66,10 +66,13 @@ private:
     bool m_dot;
 };
 
-// The documents the paths stand for, with the scanner's own reports as warnings. False
-// (after saying why) when a path does not exist.
-bool collect(const CliOptions& options, FoundDocuments& found, Summary& summary)
+// The documents the paths stand for, with the scanner's own reports as warnings and the names
+// that cannot be carried (those of the arguments and those found) as skipped. False (after
+// saying why) when a path does not exist.
+bool collect(const CliOptions& options, const QStringList& unreadable, FoundDocuments& found,
+             Summary& summary)
 {
+    summary.unreadable = unreadable;
     CollectingSink scannerReports;
     {
         ScopedErrorReportSink scoped(scannerReports);
@@ -80,6 +83,7 @@ bool collect(const CliOptions& options, FoundDocuments& found, Summary& summary)
                                 .arg(line.location)
                                 .arg(line.step)
                                 .arg(line.description);
+    summary.unreadable << found.skipped;
     if (!found.missing.isEmpty()) {
         for (const QString& path : found.missing)
             printError(QStringLiteral("no such file or folder: %1").arg(path));
@@ -213,11 +217,9 @@ void Run::work()
 int convertCommand(const CliOptions& options, const QStringList& unreadable)
 {
     Summary summary;
-    summary.unreadable = unreadable;
     FoundDocuments found;
-    if (!collect(options, found, summary))
+    if (!collect(options, unreadable, found, summary))
         return exitcode::Usage;
-    summary.unreadable << found.skipped;
 
     ReportWriter report;
     if (!options.report.isEmpty()) {
@@ -302,11 +304,9 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
 int listCommand(const CliOptions& options, const QStringList& unreadable)
 {
     Summary summary;
-    summary.unreadable = unreadable;
     FoundDocuments found;
-    if (!collect(options, found, summary))
+    if (!collect(options, unreadable, found, summary))
         return exitcode::Usage;
-    summary.unreadable << found.skipped;
     QString text;
     for (const Document& d : found.documents)
         text += d.path + QLatin1Char('\n');
