@@ -3,9 +3,11 @@
 #include "core/Prompts.h"
 #include "gui/Form1.h"
 #include "gui/QtPrompts.h"
+#include "platform/ProcessSetup.h"
 
 int main(int argc, char** argv)
 {
+    quillore::prepareProcess();
     QApplication app(argc, argv);
     // Names the user's data folder (where an installed copy keeps its own samples).
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));

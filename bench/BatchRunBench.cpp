@@ -19,6 +19,7 @@
 #include "core/Prompts.h"
 #include "gui/Form1.h"
 #include "gui/ListView1.h"
+#include "platform/ProcessSetup.h"
 #include "platform/WholeFile.h"
 
 namespace {
@@ -62,6 +63,7 @@ void removeTemplates(const QString& folder)
 
 int main(int argc, char** argv)
 {
+    quillore::prepareProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "conversion/native/NativeEngine.h"
+#include "platform/ProcessSetup.h"
 #include "platform/WholeFile.h"
 
 namespace {
@@ -90,6 +91,7 @@ int finish(bool ok)
 
 int main(int argc, char** argv)
 {
+    quillore::prepareProcess();
     if (argc >= 2 && std::strcmp(argv[1], "--no-flush") == 0) {
         g_flush = false;
         --argc;

@@ -20,6 +20,7 @@
 #include "conversion/office/LibreOfficeEngine.h"
 #include "core/MainWindowPort.h"
 #include "core/Prompts.h"
+#include "platform/ProcessSetup.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    quillore::prepareProcess();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     Window window;

@@ -7,9 +7,6 @@ namespace quillore::cli {
 void installInterruptHandlers();
 bool interrupted();
 
-// Process-wide settings made once at start.
-void prepareProcess();
-
 bool stderrIsTerminal();
 // The width of the terminal on standard error; 80 when it cannot be told.
 int terminalColumns();

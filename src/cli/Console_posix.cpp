@@ -35,15 +35,6 @@ bool interrupted()
     return g_interrupted != 0;
 }
 
-void prepareProcess()
-{
-    // libzip converts every entry's time through localtime(); with TZ unset glibc reads
-    // /etc/localtime again at each call (and holds its time zone lock meanwhile). Naming the
-    // same file once lets it keep what it read.
-    if (!std::getenv("TZ") && ::access("/etc/localtime", R_OK) == 0)
-        ::setenv("TZ", ":/etc/localtime", 0);
-}
-
 bool stderrIsTerminal()
 {
     return ::isatty(STDERR_FILENO) == 1;

@@ -31,8 +31,6 @@ bool interrupted()
     return g_interrupted;
 }
 
-void prepareProcess() {}
-
 bool stderrIsTerminal()
 {
     return _isatty(_fileno(stderr)) != 0;

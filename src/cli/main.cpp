@@ -4,10 +4,11 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/RawNames.h"
+#include "platform/ProcessSetup.h"
 
 int main(int argc, char* argv[])
 {
-    quillore::cli::prepareProcess();
+    quillore::prepareProcess();
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     // A name that is not valid in the file system's encoding would come back mangled: it is
