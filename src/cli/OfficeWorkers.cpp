@@ -9,6 +9,7 @@
 #include "conversion/native/NativeEngine.h"
 #include "conversion/native/OoxmlPackage.h"
 #include "conversion/office/LibreOfficeEngine.h"
+#include "platform/WholeFile.h"
 
 namespace quillore::cli {
 
@@ -20,12 +21,6 @@ struct ThreadState {
     bool startFailed = false;
 };
 thread_local ThreadState t_state;
-
-std::span<const std::uint8_t> bytesOf(const QByteArray& data)
-{
-    return {reinterpret_cast<const std::uint8_t*>(data.constData()),
-            static_cast<std::size_t>(data.size())};
-}
 
 // An office application that gives its place back when it is released.
 class PlacedApplication : public OfficeApplication {

@@ -6,11 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include <QByteArray>
 
 namespace quillore {
+
+// The bytes read, as the parsers take them.
+inline std::span<const std::uint8_t> bytesOf(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
 
 enum class ReadOutcome {
     Read,       // the bytes hold the whole file

@@ -23,12 +23,6 @@ constexpr std::uint8_t kFGlsy = 0x02;
 // Beyond this the document is left to the office program rather than held in memory.
 constexpr qint64 kMaxNativeSize = qint64(1) << 30;
 
-std::span<const std::uint8_t> bytesOf(const QByteArray& data)
-{
-    return {reinterpret_cast<const std::uint8_t*>(data.constData()),
-            static_cast<std::size_t>(data.size())};
-}
-
 NativeInspection other(std::string reason)
 {
     NativeInspection result;

@@ -70,12 +70,6 @@ QString officeOutput(QProcess& process)
     return kept.join(QLatin1Char(' '));
 }
 
-std::span<const std::uint8_t> bytesOf(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
-
 // A cheap look at the two container formats the office formats use, so that a document that
 // cannot be loaded at all fails when it is opened rather than after a whole office start.
 void checkContainer(QFile& file, const QString& path)
@@ -308,9 +302,7 @@ bool LibreOfficeEngine::keepsItsOwnTemplate(const QString& document, const QStri
     bool isTemplate = false;
     if (readWholeFile(document.toStdString(), Limit, bytes, error) == ReadOutcome::Read) {
         try {
-            const NativeInspection found =
-                inspectDocument({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                 static_cast<std::size_t>(bytes.size())});
+            const NativeInspection found = inspectDocument(bytesOf(bytes));
             const auto wanted = format == TemplateFormat::Dot ? NativeInspection::Kind::WordBinary
                                                               : NativeInspection::Kind::WordPackage;
             isTemplate = found.kind == wanted && found.isTemplate;
