@@ -33,9 +33,7 @@ rows=${BENCH_ROWS:-100000}
 batchDocs=${BENCH_BATCH:-1000}
 build=$root/build-bench
 
-now() { date +%s.%N; }
-secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "inf"; else printf "%.1f", a / b }'; }
+. "$root/bench/common.sh"
 line() { printf '  %-46s %10s s\n' "$1" "$2"; }
 
 echo "Quillore benchmarks on $(uname -sm), $(nproc) cores, $(awk '/model name/ { $1=$2=$3=""; print; exit }' /proc/cpuinfo | sed 's/^ *//')"
@@ -45,9 +43,6 @@ native=$build/tools/quillore_native_convert
 scan=$build/tools/quillore_discovery_scan
 cli=$build/src/cli/quillore-cli
 
-soffice=$(command -v soffice || command -v libreoffice || true)
-profile="file://$cache/lo-profile"
-office() { "$soffice" --headless --norestore --nolockcheck -env:UserInstallation="$profile" "$@"; }
 
 if [[ " $skip " != *" conversion "* ]]; then
     [ -n "$soffice" ] || { echo "soffice not found: install LibreOffice" >&2; exit 1; }
@@ -55,15 +50,8 @@ if [[ " $skip " != *" conversion "* ]]; then
     if [ ! -f "$set_dir/done" ]; then
         echo "Making $docs .doc and $docs .docx with LibreOffice (once; cached in $set_dir)"
         rm -rf "$set_dir"
-        mkdir -p "$set_dir/txt" "$set_dir/doc" "$set_dir/docx"
-        for ((i = 1; i <= docs; i++)); do
-            {
-                echo "Document $i"
-                for ((p = 0; p < 5 + i % 40; p++)); do
-                    echo "Paragraph $p of document $i: the quick brown fox jumps over the lazy dog, $((i * 31 + p * 7)) times, and the template keeps every word of it."
-                done
-            } > "$set_dir/txt/doc$i.txt"
-        done
+        mkdir -p "$set_dir/doc" "$set_dir/docx"
+        write_texts "$set_dir/txt" "$docs" doc
         office --convert-to doc --outdir "$set_dir/doc" "$set_dir"/txt/*.txt >/dev/null 2>&1
         office --convert-to docx --outdir "$set_dir/docx" "$set_dir"/txt/*.txt >/dev/null 2>&1
         [ "$(ls "$set_dir/doc" | wc -l)" -eq "$docs" ] && [ "$(ls "$set_dir/docx" | wc -l)" -eq "$docs" ] \
@@ -207,16 +195,9 @@ if [[ " $skip " != *" cli "* ]]; then
         echo
         echo "Making $cliDocs .doc, $cliDocs .docx and $cliRtf .rtf with LibreOffice (once; cached in $cliSet)"
         rm -rf "$cliSet"
-        mkdir -p "$cliSet/txt" "$cliSet/made" "$cliSet/doc" "$cliSet/docx" "$cliSet/rtf"
+        mkdir -p "$cliSet/made" "$cliSet/doc" "$cliSet/docx" "$cliSet/rtf"
         kinds=20 # distinct documents, copied under many names
-        for ((i = 1; i <= kinds; i++)); do
-            {
-                echo "Document $i"
-                for ((p = 0; p < 5 + i * 3; p++)); do
-                    echo "Paragraph $p of document $i: the quick brown fox jumps over the lazy dog, $((i * 31 + p * 7)) times."
-                done
-            } > "$cliSet/txt/d$i.txt"
-        done
+        write_texts "$cliSet/txt" "$kinds" d
         for format in doc docx rtf; do
             office --convert-to "$format" --outdir "$cliSet/made" "$cliSet"/txt/*.txt >/dev/null 2>&1
         done

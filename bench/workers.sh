@@ -18,9 +18,7 @@ sample=${BENCH_OFFICE_SAMPLE:-10}
 memoryDocs=${BENCH_MEMORY_DOCS:-500}
 cache=${BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillore-bench}
 
-now() { date +%s.%N; }
-secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "inf"; else printf "%.1f", a / b }'; }
+. "$root/bench/common.sh"
 line() { printf '  %-52s %9s s\n' "$1" "$2"; }
 
 if [ ! -x "$build/tools/quillore_office_convert" ]; then
@@ -29,24 +27,14 @@ if [ ! -x "$build/tools/quillore_office_convert" ]; then
 fi
 cmake --build "$build" --target quillore_office_convert >/dev/null
 convert=$build/tools/quillore_office_convert
-soffice=$(command -v soffice || command -v libreoffice || true)
 [ -n "$soffice" ] || { echo "soffice not found: install LibreOffice" >&2; exit 1; }
-profile="file://$cache/lo-profile"
-office() { "$soffice" --headless --norestore --nolockcheck -env:UserInstallation="$profile" "$@"; }
 
 set_dir=$cache/office-docs-$docs
 if [ ! -f "$set_dir/done" ]; then
     echo "Making $docs .rtf and $docs .odt with LibreOffice (once; cached in $set_dir)"
     rm -rf "$set_dir"
-    mkdir -p "$set_dir/txt" "$set_dir/rtf" "$set_dir/odt"
-    for ((i = 1; i <= docs; i++)); do
-        {
-            echo "Document $i"
-            for ((p = 0; p < 5 + i % 40; p++)); do
-                echo "Paragraph $p of document $i: the quick brown fox jumps over the lazy dog, $((i * 31 + p * 7)) times."
-            done
-        } > "$set_dir/txt/doc$i.txt"
-    done
+    mkdir -p "$set_dir/rtf" "$set_dir/odt"
+    write_texts "$set_dir/txt" "$docs" doc
     office --convert-to rtf --outdir "$set_dir/rtf" "$set_dir"/txt/*.txt >/dev/null 2>&1
     office --convert-to odt --outdir "$set_dir/odt" "$set_dir"/txt/*.txt >/dev/null 2>&1
     touch "$set_dir/done"
