@@ -22,7 +22,6 @@
 #include <QTimer>
 
 #include "conversion/BatchRun.h"
-#include "conversion/IsInstalled.h"
 #include "core/AppTitle.h"
 #include "core/ErrorTrap.h"
 #include "core/Prompts.h"
@@ -30,6 +29,7 @@
 #include "discovery/AddFolderCommand.h"
 #include "discovery/SampleFiles.h"
 #include "gui/ListView1.h"
+#include "gui/OfficeCheckDialog.h"
 #include "joblist/AddFilesByDialog.h"
 #include "joblist/DragDrop.h"
 #include "platform/AppError.h"

@@ -231,15 +231,17 @@ TEST(Cli, AFailedDocumentIsReportedWithTheConvertersStepAndExitsOne)
         EXPECT_EQ(o["status"].toString(), "failed");
         EXPECT_EQ(o["step"].toInt(), 102);
         EXPECT_FALSE(o["description"].toString().isEmpty());
-        const QJsonArray failures = o["failures"].toArray();
-        ASSERT_GE(failures.size(), 1);
-        EXPECT_EQ(failures[0].toObject()["location"].toString(),
-                  "in Tamsel2021/08/31.Word.DoItByFile");
+        EXPECT_EQ(o["error"].toString(), "damaged");
+        // The cause only: what followed from it (no document to save) is left out.
+        EXPECT_FALSE(o.contains("failures"));
+        EXPECT_TRUE(QDir::isAbsolutePath(o["path"].toString()));
+        EXPECT_TRUE(QDir::isAbsolutePath(o["template"].toString()));
     }
     EXPECT_TRUE(seen);
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/broken.dot"));
     EXPECT_TRUE(result.errText().contains("converted 2, skipped 0, failed 1"));
     EXPECT_TRUE(result.errText().contains("broken.doc: step 102:"));
+    EXPECT_FALSE(result.errText().contains("Object variable")) << result.errText().toStdString();
 }
 
 TEST(Cli, ManyDocumentsOnSeveralThreadsAreEachConvertedWhole)
@@ -443,8 +445,11 @@ TEST(Cli, ADocumentThatNeedsAnOfficeThatCannotStartExitsThree)
     const QList<QJsonObject> objects = reportObjects(office.out);
     ASSERT_EQ(objects.size(), 1);
     EXPECT_EQ(objects[0]["status"].toString(), "failed");
-    EXPECT_EQ(objects[0]["step"].toInt(), 100);
+    // The office program is started when the document is opened in it.
+    EXPECT_EQ(objects[0]["step"].toInt(), 102);
+    EXPECT_EQ(objects[0]["error"].toString(), "office-unavailable");
     EXPECT_EQ(objects[0]["engine"].toString(), "office");
+    EXPECT_EQ(objects[0]["format"].toString(), "Rich Text Format");
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Agenda.dot"));
 
     const CliResult check = runQuilloreCli({"check"}, {}, environment);

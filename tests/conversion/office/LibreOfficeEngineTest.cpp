@@ -24,11 +24,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "conversion/DoItByFile.h"
 #include "conversion/Engines.h"
-#include "conversion/IsInstalled.h"
-#include "conversion/Word1.h"
+#include "conversion/OfficeChecks.h"
 #include "conversion/office/LibreOfficeEngine.h"
 #include "core/ErrorTrap.h"
+#include "gui/OfficeCheckDialog.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TemplateFiles.h"
 #include "support/TestEnvironment.h"

@@ -25,12 +25,12 @@
 
 #include <unistd.h>
 
+#include "conversion/DoItByFile.h"
 #include "conversion/Engines.h"
-#include "conversion/IsInstalled.h"
-#include "conversion/Word1.h"
 #include "conversion/office/LibreOfficeEngine.h"
 #include "conversion/office/LibreOfficeWorkers.h"
 #include "core/ErrorTrap.h"
+#include "gui/OfficeCheckDialog.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TemplateFiles.h"
 #include "support/TestEnvironment.h"
