@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::uint16_t kWord97Ident = 0xA5EC;
 constexpr std::uint16_t kWord6Ident = 0xA5DC;
+// Word 6 and 95 for Chinese, Japanese and Korean.
+constexpr std::uint16_t kAsianWord6Ident = 0xA697;
+constexpr std::uint16_t kAsianWord95Ident = 0xA699;
 // Word 97's special empty document says 0x00C0, the BiDi build 0x00C2; both are Word 97.
 constexpr std::uint16_t kFirstWord97Fib = 0x00C0;
 constexpr std::uint64_t kFlagsOffset = 0x0A;
@@ -36,17 +39,17 @@ NativeInspection inspectCompoundFile(std::span<const std::uint8_t> bytes)
     const auto stream = file.find({u"WordDocument"});
     if (!stream)
         return other("a compound file without a WordDocument stream");
+    // The compound file itself is whole: what its Word stream holds is for the office
+    // program's own judgement.
     if (file.entries()[*stream].type != cfb::DirectoryEntry::Stream)
-        throw cfb::CompoundFileError(
-            "The file is damaged: its WordDocument part is a folder, not a stream.");
+        return other("a compound file whose WordDocument part is a folder");
     if (file.entries()[*stream].size < 0x20)
-        throw cfb::CompoundFileError(
-            "The file is damaged: its WordDocument stream is too short to hold a FIB.");
+        return other("a compound file whose WordDocument stream is too short for Word 97");
     // The FIB base is never encrypted or obfuscated, so encrypted documents take the flag too.
     const auto fib = file.read(*stream, 0, 0x20);
     const auto ident = static_cast<std::uint16_t>(fib[0] | (fib[1] << 8));
     const auto nFib = static_cast<std::uint16_t>(fib[2] | (fib[3] << 8));
-    if (ident == kWord6Ident)
+    if (ident == kWord6Ident || ident == kAsianWord6Ident || ident == kAsianWord95Ident)
         return other("a Word 6.0/95 document");
     if (ident != kWord97Ident)
         return other("a compound file whose WordDocument stream is not Word's");
