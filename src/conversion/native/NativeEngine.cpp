@@ -150,17 +150,22 @@ public:
                             (m_inspection.kind == NativeInspection::Kind::WordPackage &&
                              format == TemplateFormat::Dotx);
         // The document is its own target (its own name, a link to it, a hard link): one
-        // that already is a template of this kind stays as it is; anything else would lose
-        // its original bytes, so it is left alone and reported, whichever engine would save.
-        if (sameFile(m_path, outputPath)) {
+        // that already is a template of this kind stays as it is. Where only the template
+        // mark changes, the template takes the document's place like any other (written
+        // whole beside it, then renamed over it, every other byte kept; a link there is
+        // refused as ever). The office program would re-save the document as far as it
+        // understands it, which could lose the rest: that is left alone and reported.
+        const bool ownTarget = sameFile(m_path, outputPath);
+        if (ownTarget) {
             if (native && m_inspection.isTemplate)
                 return;
-            throw OfficeError("Cannot write \"" + outputPath +
-                              "\": it is the document itself, which is never replaced, and it "
-                              "is not already " +
-                              (format == TemplateFormat::Dot ? "a Word 97-2003 template (.dot)"
-                                                             : "a Word template (.dotx)") +
-                              ".");
+            if (!native)
+                throw OfficeError("Cannot write \"" + outputPath +
+                                  "\": it is the document itself, which is never replaced, and "
+                                  "it is not already " +
+                                  (format == TemplateFormat::Dot ? "a Word 97-2003 template (.dot)"
+                                                                 : "a Word template (.dotx)") +
+                                  ".");
         }
         if (!native) {
             // A Word document bound for the other format: only now is the office program
@@ -178,14 +183,22 @@ public:
             const char original = flags;
             flags = static_cast<char>(original | kFDot);
             try {
-                write(outputPath, m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()));
+                write(outputPath, m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()),
+                      ownTarget);
             } catch (...) {
                 flags = original;
                 throw;
             }
             flags = original;
         } else if (m_inspection.isTemplate) {
-            write(outputPath, m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()));
+            // Copied as it is, but never a damaged package: every part is checked first.
+            try {
+                if (m_package)
+                    m_package->verifyEntries();
+            } catch (const ooxml::PackageError& e) {
+                throw OfficeError(e.what());
+            }
+            write(outputPath, m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()), false);
         } else {
             std::vector<std::uint8_t> bytes;
             try {
@@ -194,7 +207,7 @@ public:
             } catch (const ooxml::PackageError& e) {
                 throw OfficeError(e.what());
             }
-            write(outputPath, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            write(outputPath, reinterpret_cast<const char*>(bytes.data()), bytes.size(), ownTarget);
         }
     }
 
@@ -212,11 +225,13 @@ private:
         m_fallbackDoc = m_fallbackApp.open(m_path);
     }
 
-    // The target is replaced only by a complete file, never written in place.
-    void write(const std::string& target, const char* data, std::size_t size) const
+    // The target is replaced only by a complete file, never written in place. Only a
+    // template made of the document itself may take the document's place.
+    void write(const std::string& target, const char* data, std::size_t size, bool ownTarget) const
     {
         WriteOptions options;
-        options.document = m_path;
+        if (!ownTarget)
+            options.document = m_path;
         if (const WriteResult written = replaceFileContents(target, data, size, options); !written)
             throw OfficeError("Cannot write \"" + target + "\": " + written.problem);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "conversion/native/DocumentSniffer.h"
@@ -115,5 +116,35 @@ TEST(DocumentSniffer, PackageNamesGetTheirFilterWordNamesTheOfficeDetectionAndDa
                 EXPECT_NE(s.description.find(c.filterOrText), std::string::npos) << s.description;
             }
         }
+    }
+}
+
+TEST(DocumentSniffer, RealDocumentsUnderWordNamesReachTheOfficeProgramUnlessDamaged)
+{
+    const QString corpus = corpusFolder();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "no corpus of real-world documents beside the project";
+    using V = Sniffed::Verdict;
+    const struct {
+        const char* name;
+        V verdict;
+        const char* says;
+    } cases[] = {
+        {"tika_testWordPerfect_42.doc", V::NoClaim, ""},
+        {"tika_testWORDML_tableInsideParagraph.doc", V::NoClaim, ""}, // Word 2003 XML
+        {"poi_Word95.doc", V::NoClaim, ""},
+        {"poi_cn.orthodox.www_divenbog_APRIL_30-APRIL.DOC", V::NoClaim, ""}, // Word 6
+        {"poi_Fuzzed.doc", V::NoClaim, ""},
+        {"nwe_badfile-01-bad-header.doc", V::Damaged, "is damaged"},
+        {"tika_testWORD_truncated.docx", V::Damaged, "table of contents"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = corpus + "/" + c.name;
+        if (!QFileInfo::exists(path))
+            GTEST_SKIP() << "the corpus lacks " << c.name;
+        const Sniffed sniffed = sniffDocument(path.toStdString());
+        EXPECT_EQ(sniffed.verdict, c.verdict) << sniffed.description;
+        EXPECT_NE(sniffed.description.find(c.says), std::string::npos) << sniffed.description;
     }
 }
