@@ -106,7 +106,7 @@ int main(int argc, char** argv)
             application->quit();
         }
         // As the batch run does before "Done.": the new templates reach the disk.
-        quillore::flushNewTemplates();
+        (void)quillore::flushNewTemplates();
         return secondsSince(start);
     };
 

@@ -75,7 +75,7 @@ QString failureCode(const ConversionOutcome& outcome)
 
 QString flushNewTemplates()
 {
-    const std::string problem = flushNewFiles();
+    const std::string problem = flushNewFiles().problem;
     if (problem.empty())
         return {};
     return QStringLiteral("The new templates may not all be on the disk yet: ") +

@@ -482,23 +482,27 @@ TEST(Cli, ThePlanKeepsTheRunsDocumentsAndTheirTemplates)
         QStringList arguments;         // "@x" stands for the folder's x
         QMap<QString, QString> errors; // document below the folder -> its error code ("" for none)
         QStringList written;           // templates that the run writes
+        QString inPlace; // a document that is its own target: made a template where it is
     };
     const Case cases[] = {
         {"shared names: the first document writes",
          {{"t/Report.doc", "Memo.doc"}, {"t/Report.docx", "Letter.docx"}},
          {"--to", "dot", "--ext", "doc,docx", "@t"},
          {{"t/Report.doc", ""}, {"t/Report.docx", "collision"}},
-         {"t/Report.dot"}},
+         {"t/Report.dot"},
+         ""},
         {"a source as target: the source is kept",
          {{"t/Orig.dot", "Memo.doc"}, {"t/Orig.dotx", "Letter.docx"}},
          {"--to", "dotx", "--ext", "dot", "@t/Orig.dot", "@t/Orig.dotx"},
-         {{"t/Orig.dot", "collision"}},
-         {}},
+         {{"t/Orig.dot", "collision"}, {"t/Orig.dotx", ""}},
+         {},
+         "t/Orig.dotx"},
         {"two folders under one output folder",
          {{"a/x.doc", "Memo.doc"}, {"b/x.doc", "Press Release.doc"}},
          {"--to", "dot", "--output-dir", "@out", "@a", "@b"},
          {{"a/x.doc", ""}, {"b/x.doc", "collision"}},
-         {"out/x.dot"}},
+         {"out/x.dot"},
+         ""},
     };
     for (const Case& c : cases) {
         for (const bool dryRun : {false, true}) {
@@ -514,6 +518,7 @@ TEST(Cli, ThePlanKeepsTheRunsDocumentsAndTheirTemplates)
                 arguments << (a.startsWith('@') ? dir.filePath(a.mid(1)) : a);
             const CliResult result = runQuilloreCli(arguments);
             EXPECT_EQ(result.exitCode, 1) << result.errText().toStdString();
+            const QStringList after = treeState(dir.path());
 
             const QMap<QString, QJsonObject> objects = objectsByName(result.out, dir.path());
             for (auto e = c.errors.cbegin(); e != c.errors.cend(); ++e) {
@@ -529,11 +534,18 @@ TEST(Cli, ThePlanKeepsTheRunsDocumentsAndTheirTemplates)
                         << o["description"].toString().toStdString();
                 }
             }
-            // Nothing the run was given is changed; only the first document's template is new.
-            QStringList written = newFiles(before, treeState(dir.path()));
-            for (const QString& line : before)
-                EXPECT_TRUE(treeState(dir.path()).contains(line)) << line.toStdString();
-            EXPECT_EQ(written, dryRun ? QStringList() : c.written);
+            // No document is replaced by another's template; only the first document's
+            // template is new.
+            for (const QString& line : before) {
+                if (dryRun || c.inPlace.isEmpty() || !line.startsWith(c.inPlace + ' ')) {
+                    EXPECT_TRUE(after.contains(line)) << line.toStdString();
+                }
+            }
+            if (!c.inPlace.isEmpty()) {
+                EXPECT_TRUE(readDotxTemplate(dir.filePath(c.inPlace))
+                                .contains("Thank you for your order of two dozen terracotta"));
+            }
+            EXPECT_EQ(newFiles(before, after), dryRun ? QStringList() : c.written);
         }
     }
 }
