@@ -195,6 +195,11 @@ public:
     EntryChecker(const EntryChecker&) = delete;
     EntryChecker& operator=(const EntryChecker&) = delete;
 
+    // Whether XML parts are checked: in a Word package every one is read as XML. An
+    // OpenDocument package keeps encrypted parts under their .xml names, and LibreOffice
+    // leaves some configuration parts empty: there the checksums alone are checked.
+    void checkXml(bool on) { m_checkXml = on; }
+
     // Checks the entry; with text given, also keeps its content there (a small part that is
     // read: XML, the mimetype).
     void check(zip_t* za, zip_uint64_t index, std::string* text = nullptr)
@@ -218,7 +223,7 @@ public:
         const bool deflated = st.comp_method == ZIP_CM_DEFLATE;
         if (deflated)
             startInflating();
-        const bool xml = isXmlPart(name);
+        const bool xml = m_checkXml && isXmlPart(name);
         if (xml)
             m_xml.start(name);
         uLong crc = crc32(0, nullptr, 0);
@@ -293,6 +298,7 @@ private:
     std::unique_ptr<Bytef[]> m_in;
     std::unique_ptr<Bytef[]> m_out;
     XmlChecker m_xml;
+    bool m_checkXml = true;
 };
 
 OoxmlPackage::MainKind kindOf(const std::string& contentType)
@@ -454,6 +460,7 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
                            " bytes, far beyond what a real document holds.");
 
     if (contentTypes < 0) {
+        m_open->checker.checkXml(false);
         if (hasMimetype) {
             m_flavour = Flavour::OpenDocument;
             m_unsupported = "an OpenDocument package";
