@@ -905,11 +905,6 @@ QList<qint64> LibreOfficeWorkers::workerProcesses() const
     return QList<qint64>(m_impl->m_pids.begin(), m_impl->m_pids.end());
 }
 
-void LibreOfficeWorkers::endWorkers()
-{
-    m_impl->endAll();
-}
-
 QString LibreOfficeWorkers::workersRoot()
 {
     return LibreOfficeEngine::workersFolder();

@@ -57,8 +57,6 @@ public:
 
     // The process ids of the workers running now.
     QList<qint64> workerProcesses() const;
-    // Ends every worker now (they start again on demand).
-    void endWorkers();
 
     // Where every Quillore keeps its workers' folders, one folder per running engine.
     static QString workersRoot();
