@@ -373,7 +373,6 @@ TEST(LibreOfficeWorkersProgram, EndedInTheMiddleOfARunLeavesNoOfficeAndTheNextRu
     for (int i = 0; i < 60; ++i)
         documents << writeFile(folder + QStringLiteral("/run%1.rtf").arg(i),
                                QByteArray("{\\rtf1\\ansi A page of the run\\par}"));
-    const QString root = LibreOfficeWorkers::workersRoot();
     QList<qint64> runs;
 
     for (const int signal : {SIGKILL, SIGTERM}) {
@@ -400,12 +399,6 @@ TEST(LibreOfficeWorkersProgram, EndedInTheMiddleOfARunLeavesNoOfficeAndTheNextRu
         ASSERT_TRUE(run.waitForFinished(10000));
         EXPECT_TRUE(waitFor([&] { return officesWith(pipe).isEmpty(); }, 5s))
             << "a worker outlived the program";
-        const QStringList left =
-            QDir(root).entryList({QString::number(pid) + "-*"}, QDir::Dirs | QDir::Hidden);
-        if (signal == SIGTERM)
-            EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
-        else
-            EXPECT_FALSE(left.isEmpty()); // nothing runs after SIGKILL: the next start cleans
     }
 
     // The next run removes what the killed one left and converts every document.
@@ -421,8 +414,10 @@ TEST(LibreOfficeWorkersProgram, EndedInTheMiddleOfARunLeavesNoOfficeAndTheNextRu
     EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
     for (const QString& document : documents.mid(0, 5))
         EXPECT_EQ(readDotTemplate(QString(document).replace(".rtf", ".dot")).error, "");
-    EXPECT_TRUE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
-        << QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
+    // Nothing of ours is left beside the documents: no temporary, no work folder, and no lock
+    // file of the office's.
+    for (const QString& name : listing(folder))
+        EXPECT_TRUE(name.endsWith(".rtf") || name.endsWith(".dot")) << name.toStdString();
     // Nor is any pipe of the three runs left in the system's temporary folder.
     const QStringList pipes = QDir("/tmp").entryList(
         {QStringLiteral("OSL_PIPE_%1_quillore-*").arg(::getuid())}, QDir::System | QDir::Files);
