@@ -351,6 +351,37 @@ TEST_F(LibreOfficeWorkersTest, AnImportFilterNamedForADocumentIsUsed)
     EXPECT_FALSE(detected.contains("\\rtf1"));
 }
 
+// Real documents (comments, fields, annotations, floating pictures, a damaged one) that
+// aborted the office when they were loaded from a thread of its connection.
+TEST_F(LibreOfficeWorkersTest, DocumentsThatAbortedTheWorkersConvertInThem)
+{
+    const QString corpus = corpusFolder();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "no corpus of real-world documents beside the project";
+    const char* names[] = {"d4j_invoice.docx",         "poi_WordWithAttachments.docx",
+                           "poi_testComment.docx",     "tika_testWORD_2006ml.docx",
+                           "poi_FloatingPictures.doc", "poi_Fuzzed.doc",
+                           "poi_test-fields.doc"};
+    const qint64 worker = warmWorker();
+    ScriptedPrompts prompts;
+    for (const bool dot : {true, false}) {
+        window.option1 = dot;
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(name) + (dot ? " -> .dot" : " -> .dotx"));
+            const QString source = copyIn(corpus + '/' + name, folder, QString::fromUtf8(name));
+            QString path = source;
+            DoItByFile(path, window);
+            EXPECT_EQ(reports(prompts), "");
+            const TemplateContent written = dot ? readDotTemplate(path) : readDotxTemplate(path);
+            EXPECT_EQ(written.error, "");
+            QFile::remove(source);
+            QFile::remove(path);
+        }
+    }
+    EXPECT_EQ(s_engine->workerProcesses(), QList<qint64>({worker})) << "a worker went down";
+    EXPECT_EQ(listing(folder), QStringList()) << "something was left beside the documents";
+}
+
 TEST(LibreOfficeWorkersDefault, TheWorkersAreTheDefaultOfficeAndTakeAPoolSize)
 {
     auto* workers = dynamic_cast<LibreOfficeWorkers*>(&defaultOfficeProgram());
