@@ -71,12 +71,12 @@ void commitTemplate(const QString& written, const QString& target, const QString
 {
     WriteOptions options;
     options.document = document.toStdString();
-    const std::string error =
+    const WriteResult committed =
         commitWrittenFile(written.toStdString(), target.toStdString(), options);
-    QFile::remove(written);
-    if (!error.empty())
+    if (!committed)
         failOffice(QStringLiteral("Cannot write \"%1\": %2")
-                       .arg(QDir::toNativeSeparators(target), QString::fromStdString(error)));
+                       .arg(QDir::toNativeSeparators(target),
+                            QString::fromStdString(committed.problem)));
 }
 
 void sweepOfficeLockFiles(const QString& folder)
