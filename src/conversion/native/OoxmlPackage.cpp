@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include <expat.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -83,6 +84,90 @@ std::string entryName(zip_t* za, zip_uint64_t index)
     return number;
 }
 
+bool endsWithNoCase(const std::string& name, const char* tail)
+{
+    const std::size_t n = std::strlen(tail);
+    return name.size() >= n && equalNoCase(name.substr(name.size() - n), tail);
+}
+
+// The parts a package holds as XML: the office program reads every one of them.
+bool isXmlPart(const std::string& name)
+{
+    return endsWithNoCase(name, ".xml") || endsWithNoCase(name, ".rels");
+}
+
+// Checks that a part is well-formed XML while its bytes stream past, piece by piece, as they
+// are unpacked for the checksum. Expat: it checks without building anything, at several
+// hundred megabytes a second, and takes the pieces as they come. A document type
+// declaration (never in a package part, and the way to entity expansion) is refused.
+class XmlChecker {
+public:
+    XmlChecker() : m_parser(XML_ParserCreate(nullptr))
+    {
+        if (!m_parser)
+            throw PackageError("The package cannot be read: there is not enough memory.");
+    }
+    ~XmlChecker() { XML_ParserFree(m_parser); }
+    XmlChecker(const XmlChecker&) = delete;
+    XmlChecker& operator=(const XmlChecker&) = delete;
+
+    void start(const std::string& name)
+    {
+        if (m_used)
+            XML_ParserReset(m_parser, nullptr);
+        m_used = true;
+        m_name = &name;
+        m_doctype = false;
+        // A reset clears the handlers (all but the one for unknown encodings).
+        XML_SetUserData(m_parser, this);
+        XML_SetStartDoctypeDeclHandler(m_parser, &XmlChecker::onDoctype);
+        XML_SetUnknownEncodingHandler(m_parser, &XmlChecker::onUnknownEncoding, nullptr);
+    }
+
+    void feed(const void* data, std::size_t size, bool last)
+    {
+        if (XML_Parse(m_parser, static_cast<const char*>(data), static_cast<int>(size),
+                      last ? XML_TRUE : XML_FALSE) == XML_STATUS_ERROR)
+            failed();
+    }
+
+private:
+    [[noreturn]] void failed() const
+    {
+        if (m_doctype)
+            fail("the part " + quoted(*m_name) + " holds a document type declaration");
+        fail("the part " + quoted(*m_name) + " is not well-formed XML (line " +
+             std::to_string(XML_GetCurrentLineNumber(m_parser)) + ", column " +
+             std::to_string(XML_GetCurrentColumnNumber(m_parser) + 1) + ": " +
+             XML_ErrorString(XML_GetErrorCode(m_parser)) + ")");
+    }
+
+    static void XMLCALL onDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*,
+                                  int)
+    {
+        auto* checker = static_cast<XmlChecker*>(self);
+        checker->m_doctype = true;
+        XML_StopParser(checker->m_parser, XML_FALSE);
+    }
+
+    // An encoding Expat does not know (windows-1252, Shift-JIS, …): for well-formedness the
+    // markup, which is ASCII, is what counts; every other byte stands for some character.
+    static int XMLCALL onUnknownEncoding(void*, const XML_Char*, XML_Encoding* info)
+    {
+        for (int i = 0; i < 256; ++i)
+            info->map[i] = i;
+        info->data = nullptr;
+        info->convert = nullptr;
+        info->release = nullptr;
+        return XML_STATUS_OK;
+    }
+
+    XML_Parser m_parser;
+    const std::string* m_name = nullptr;
+    bool m_doctype = false;
+    bool m_used = false;
+};
+
 // Checks entries as they are stored: the compressed bytes come from libzip as they are, and
 // one inflater, reused from entry to entry, unpacks them in pieces into one buffer for the
 // checksum. A fresh inflater per entry would cost more than the unpacking of a small part.
@@ -125,6 +210,9 @@ public:
         const bool deflated = st.comp_method == ZIP_CM_DEFLATE;
         if (deflated)
             startInflating();
+        const bool xml = isXmlPart(name);
+        if (xml)
+            m_xml.start(name);
         uLong crc = crc32(0, nullptr, 0);
         std::uint64_t total = 0;
         bool ended = !deflated;
@@ -142,6 +230,8 @@ public:
                 if (text)
                     text->append(reinterpret_cast<const char*>(m_in.get()),
                                  static_cast<std::size_t>(n));
+                if (xml)
+                    m_xml.feed(m_in.get(), static_cast<std::size_t>(n), false);
                 continue;
             }
             if (ended)
@@ -161,6 +251,8 @@ public:
                     fail("the part " + quoted(name) + " is longer than its stated size");
                 if (text)
                     text->append(reinterpret_cast<const char*>(m_out.get()), produced);
+                if (xml && produced > 0)
+                    m_xml.feed(m_out.get(), produced, false);
                 ended = result == Z_STREAM_END;
                 if (result == Z_BUF_ERROR && produced == 0)
                     break;
@@ -173,6 +265,9 @@ public:
                  " than its stated size");
         if (static_cast<std::uint32_t>(crc) != st.crc)
             fail(entryProblem(ZIP_ER_CRC, name));
+        // Whole and as stored: now whether it ends as XML must.
+        if (xml)
+            m_xml.feed(nullptr, 0, true);
     }
 
 private:
@@ -189,6 +284,7 @@ private:
     bool m_ready = false;
     std::unique_ptr<Bytef[]> m_in;
     std::unique_ptr<Bytef[]> m_out;
+    XmlChecker m_xml;
 };
 
 OoxmlPackage::MainKind kindOf(const std::string& contentType)
@@ -287,6 +383,7 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
     zip_int64_t mimetype = -1;
     std::set<std::string> names;
     std::uint64_t total = 0;
+    std::uint64_t totalCompressed = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto at = static_cast<zip_uint64_t>(i);
         const char* raw = zip_get_name(archive, at, ZIP_FL_ENC_RAW);
@@ -316,12 +413,18 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
             !(st.valid & ZIP_STAT_COMP_SIZE))
             fail("the size of the part " + quoted(name) + " cannot be read");
         total += st.size;
-        if (st.size > kMaxEntrySize || total > kMaxTotalSize ||
+        totalCompressed += st.comp_size;
+        if (st.size > kMaxEntrySize ||
             (st.size > kRatioFloor &&
              st.size / std::max<zip_uint64_t>(st.comp_size, 1) > kMaxRatio))
             throw PackageError("The package is damaged or hostile: its part " + quoted(name) +
                                " would unpack from " + std::to_string(st.comp_size) + " to " +
                                std::to_string(st.size) +
+                               " bytes, far beyond what a real document holds.");
+
+        if (total > kMaxTotalSize)
+            throw PackageError("The package is damaged or hostile: its parts up to " +
+                               quoted(name) + " would unpack to " + std::to_string(total) +
                                " bytes, far beyond what a real document holds.");
 
         if (equalNoCase(name, kContentTypesName))
@@ -333,6 +436,14 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
         if (name == "mimetype")
             mimetype = i;
     }
+
+    // Many small parts, each under the size above which its own ratio counts, can unpack to
+    // as much as one large one: the package as a whole is held to the same ratio.
+    if (total > kTotalRatioFloor && total / std::max<std::uint64_t>(totalCompressed, 1) > kMaxRatio)
+        throw PackageError("The package is damaged or hostile: its " + std::to_string(count) +
+                           " parts would unpack from " + std::to_string(totalCompressed) + " to " +
+                           std::to_string(total) +
+                           " bytes, far beyond what a real document holds.");
 
     if (contentTypes < 0) {
         if (hasMimetype) {
