@@ -74,9 +74,9 @@ void commitTemplate(const QString& written, const QString& target, const QString
     const WriteResult committed =
         commitWrittenFile(written.toStdString(), target.toStdString(), options);
     if (!committed)
-        failOffice(QStringLiteral("Cannot write \"%1\": %2")
-                       .arg(QDir::toNativeSeparators(target),
-                            QString::fromStdString(committed.problem)));
+        failOffice(
+            QStringLiteral("Cannot write \"%1\": %2")
+                .arg(QDir::toNativeSeparators(target), QString::fromStdString(committed.problem)));
 }
 
 void sweepOfficeLockFiles(const QString& folder)
