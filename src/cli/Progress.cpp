@@ -1,6 +1,6 @@
 #include "cli/Progress.h"
 
-#include "cli/Console.h"
+#include "platform/Console.h"
 
 namespace quillore::cli {
 
@@ -165,8 +165,8 @@ QString summaryText(const Summary& s, bool quiet)
     }
     for (const QString& line : s.failures)
         text += QStringLiteral("failed: ") + line + QLatin1Char('\n');
-    for (const QString& line : s.unreadable)
-        text += QStringLiteral("skipped: ") + line + QLatin1Char('\n');
+    if (!quiet && !s.leftOut.isEmpty())
+        text += QStringLiteral("note: ") + s.leftOut + QLatin1Char('\n');
     if (!quiet)
         for (const QString& line : s.warnings)
             text += QStringLiteral("warning: ") + line + QLatin1Char('\n');

@@ -57,9 +57,9 @@ struct Summary {
     int dryRun = 0;
     int notStarted = 0; // left by an interrupt
     bool interrupted = false;
-    QStringList failures;   // "path: step N: description"
-    QStringList unreadable; // names not valid in the file system's encoding
-    QStringList warnings;   // the folder scanner's own reports
+    QStringList failures; // "path: step N: description"; names that cannot be carried
+    QStringList warnings; // the folder scanner's own reports
+    QString leftOut;      // what --ext left out of the folders given, and how to take it
 };
 
 // The summary at the end of a run.

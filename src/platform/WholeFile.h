@@ -107,12 +107,6 @@ bool isTemporaryName(const std::string& name);
 // False when either cannot be reached.
 bool sameFile(const std::string& a, const std::string& b);
 
-// A path for a message: bytes that are not UTF-8 are shown as \xNN and the replacement
-// character (what a name that was not UTF-8 became on its way through Qt) as \uFFFD, so the
-// name shown is never mangled further. Empty when the path is clean UTF-8 that holds no
-// replacement character.
-std::string escapedName(const std::string& path);
-
 // For tests: the moments of a write where a failure can be injected. The hook returns the
 // system error to fail with (EACCES, ENOSPC, …; on Windows the Win32 code), or 0 to go on.
 enum class WriteStep {

@@ -7,6 +7,7 @@
 #include "conversion/native/CompoundFile.h"
 #include "conversion/native/DocumentSniffer.h"
 #include "conversion/native/OoxmlPackage.h"
+#include "platform/RawNames.h"
 #include "platform/WholeFile.h"
 
 namespace quillore {

@@ -228,11 +228,6 @@ private:
     std::shared_ptr<Session> m_session;
 };
 
-bool isOwnProfile(const QString& userInstallationArg, const QString& profileBase)
-{
-    return userInstallationArg.startsWith(LibreOfficeEngine::profileArgument(profileBase));
-}
-
 } // namespace
 
 LibreOfficeEngine::LibreOfficeEngine() = default;
@@ -417,22 +412,6 @@ std::unique_ptr<OfficeApplication> LibreOfficeEngine::create()
         m_startedOnce = true;
     }
     return std::make_unique<LibreOfficeApplication>(*this);
-}
-
-QList<qint64> LibreOfficeEngine::runningOffices(const QString& ownProfileFolder)
-{
-    QList<qint64> found;
-    for (const RunningProcess& process : processesOfThisUser(libreOfficeProcessName())) {
-        // Where the command line cannot be read, every office counts as someone else's.
-        bool ours = false;
-        // The workers of any Quillore count as Quillore's own too.
-        for (const QString& arg : process.arguments)
-            ours = ours || isOwnProfile(arg, ownProfileFolder) ||
-                   isOwnProfile(arg, workersFolder() + '/');
-        if (!ours)
-            found << process.pid;
-    }
-    return found;
 }
 
 std::unique_ptr<OfficeApplication> LibreOfficeEngine::getRunning()

@@ -57,9 +57,6 @@ public:
     // Where soffice is: the PATH first, then the usual install places; empty when nowhere.
     static QString findOffice();
     static QStringList usualInstallPlaces();
-    // The LibreOffice processes running for this user, leaving out those on the given
-    // profile folder (Quillore's own conversions) and Quillore's workers.
-    static QList<qint64> runningOffices(const QString& ownProfileFolder);
     // The version the program tells ("7.4.7.2"); empty when it tells none.
     static QString versionOf(const QString& program);
     // Where the long-lived LibreOffice workers of every Quillore keep their profiles.

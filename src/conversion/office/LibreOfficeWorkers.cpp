@@ -453,11 +453,6 @@ QList<qint64> LibreOfficeWorkers::workerProcesses() const
     return m_impl->m_pool.processes();
 }
 
-void LibreOfficeWorkers::endWorkers()
-{
-    m_impl->m_pool.endIdle();
-}
-
 QString LibreOfficeWorkers::workersRoot()
 {
     return WorkerProfile::root();

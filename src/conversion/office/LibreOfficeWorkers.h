@@ -56,8 +56,6 @@ public:
 
     // The process ids of the workers running now.
     QList<qint64> workerProcesses() const;
-    // Ends every worker now (they start again on demand).
-    void endWorkers();
 
     // Where every Quillore keeps its workers' profiles, one per worker slot.
     static QString workersRoot();

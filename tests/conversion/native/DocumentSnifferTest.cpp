@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 
 #include "conversion/native/DocumentSniffer.h"
-#include "conversion/native/NativeTestFiles.h"
 #include "conversion/native/OoxmlPackage.h"
+#include "support/NativeTestFiles.h"
 #include "support/TestEnvironment.h"
 
 using namespace quillore;

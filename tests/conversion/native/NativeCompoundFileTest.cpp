@@ -4,7 +4,7 @@
 
 #include "conversion/native/CompoundFile.h"
 #include "conversion/native/NativeEngine.h"
-#include "conversion/native/NativeTestFiles.h"
+#include "support/NativeTestFiles.h"
 #include "support/TestEnvironment.h"
 
 using namespace quillore;

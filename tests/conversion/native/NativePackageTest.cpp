@@ -7,8 +7,8 @@
 #include <zip.h>
 
 #include "conversion/native/NativeEngine.h"
-#include "conversion/native/NativeTestFiles.h"
 #include "conversion/native/OoxmlPackage.h"
+#include "support/NativeTestFiles.h"
 #include "support/TestEnvironment.h"
 
 using namespace quillore;

@@ -31,6 +31,7 @@
 #include "conversion/office/LibreOfficeEngine.h"
 #include "conversion/office/LibreOfficeWorkers.h"
 #include "core/ErrorTrap.h"
+#include "support/ProcessList.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TemplateFiles.h"
 #include "support/TestEnvironment.h"
@@ -180,7 +181,7 @@ TEST_F(LibreOfficeWorkersTest, ConvertsOurSamplesInOneWarmWorker)
     EXPECT_EQ(s_engine->workerProcesses(), started) << "a document started an office of its own";
 
     // The workers are Quillore's own: the running-instance check does not see them.
-    for (qint64 pid : LibreOfficeEngine::runningOffices(LibreOfficeEngine::defaultProfileFolder()))
+    for (qint64 pid : test::runningOffices(LibreOfficeEngine::defaultProfileFolder()))
         EXPECT_FALSE(started.contains(pid));
 }
 
