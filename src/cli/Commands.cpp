@@ -213,6 +213,7 @@ DocumentResult Run::convert(const Planned& p, bool& stopped)
     result.templatePath = outcome.templatePath;
     result.engine = engineName(outcome.engine);
     result.officeUnavailable = outcome.officeUnavailable;
+    result.notes = outcome.notes;
     if (outcome.failed()) {
         result.failures.append(
             {QString::fromLatin1(location::DoItByFile), outcome.step, outcome.description});

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -74,6 +75,8 @@ QByteArray ReportWriter::line(const DocumentResult& result)
         object.insert(QStringLiteral("step"), result.failures.first().step);
         object.insert(QStringLiteral("description"), result.failures.first().description);
     }
+    if (!result.notes.isEmpty())
+        object.insert(QStringLiteral("notes"), QJsonArray::fromStringList(result.notes));
     if (result.officeUnavailable)
         object.insert(QStringLiteral("officeUnavailable"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace quillore::cli {
 
@@ -29,6 +30,7 @@ struct DocumentResult {
     QString error;  // a stable code for the failure's kind ("damaged", "collision", …)
     QString format; // what the document's content is, as far as it was told
     QString skipReason;
+    QStringList notes; // about a converted document: what its template could not carry over
     bool officeUnavailable = false; // it needed the office program and none could be started
 };
 

@@ -284,9 +284,9 @@ ConversionOutcome Converter::convert(const ConversionRequest& request)
         // Word files that only need their template mark changed never reach the office
         // program.
         NativeEngine native(session);
-        outcome.templatePath = DoItByFile(request, native);
+        outcome.templatePath = DoItByFile(request, native, &outcome.notes);
     } else {
-        outcome.templatePath = DoItByFile(request, session);
+        outcome.templatePath = DoItByFile(request, session, &outcome.notes);
     }
     outcome.stopped = session.stopped;
     outcome.reports = sink.reports;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include <QString>
+#include <QStringList>
 
 #include "conversion/OfficeAutomation.h"
 
@@ -63,6 +64,9 @@ struct ConversionOutcome {
     bool officeUnavailable = false;
     // The converter was stopped before the document could start: nothing was done.
     bool stopped = false;
+    // What the user should know about the template written (what its format could not
+    // carry over, such as macros).
+    QStringList notes;
 
     bool failed() const { return reports > 0; }
 };

@@ -45,7 +45,7 @@ QString templatePathFor(const QString& documentPath, TemplateFormat format, QCha
     return NormalizePath(cut + templateSuffix(format), separator);
 }
 
-QString DoItByFile(const ConversionRequest& request, OfficeEngine& engine)
+QString DoItByFile(const ConversionRequest& request, OfficeEngine& engine, QStringList* notes)
 {
     ErrorTrap trap(location::DoItByFile);
     std::unique_ptr<OfficeApplication> application;
@@ -83,6 +83,9 @@ QString DoItByFile(const ConversionRequest& request, OfficeEngine& engine)
             obtained(document).prepareSaveAs(format);
         else
             obtained(document).saveAs(path.toStdString(), format);
+        if (notes)
+            for (const std::string& note : obtained(document).notes())
+                *notes << QString::fromStdString(note);
     });
     // The document is not closed first: quitting discards it.
     if (!refused)

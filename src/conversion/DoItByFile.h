@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #include "conversion/Converter.h"
 #include "conversion/OfficeAutomation.h"
@@ -17,7 +18,10 @@ inline const char* const DoItByFile = "in Tamsel2021/08/31.Word.DoItByFile ";
 // Turns one document into a template with the engine given (the converter's routing). Returns
 // the template's path, whichever step failed; every failure is reported here and never
 // passed on. A request the run's plan refused starts nothing: its one report is the saving's.
-QString DoItByFile(const ConversionRequest& request, OfficeEngine& engine);
+// What the user should know about a template written (what its format could not carry
+// over) is added to notes.
+QString DoItByFile(const ConversionRequest& request, OfficeEngine& engine,
+                   QStringList* notes = nullptr);
 
 // The document's path without the extension of its file name. Only a "." inside the file
 // name counts: "Release 1.2/notes" keeps its folder's "1.2".

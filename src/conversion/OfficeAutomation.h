@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace quillore {
 
@@ -30,6 +31,9 @@ public:
     // Everything saveAs would do before it writes, for a dry run: a document that only the
     // office program can save in that format is opened there.
     virtual void prepareSaveAs(TemplateFormat format) { (void)format; }
+    // What a user should know about the template saveAs wrote, beyond that it was written
+    // (what the format could not carry over); empty for most documents.
+    virtual std::vector<std::string> notes() const { return {}; }
 };
 
 class OfficeApplication {
