@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,21 @@
 #include "cli/Report.h"
 
 namespace quillore::cli {
+
+// What a run holds for one engine, for the time left: the documents planned for it, those of
+// them done, and the seconds they took.
+struct EngineTally {
+    int planned = 0;
+    int done = 0;
+    double seconds = 0;
+};
+
+// The seconds a run has left: each engine's documents still to do at the mean time of those it
+// has done, shared among the conversions that run at once (threads), of which at most
+// officePlaces are office conversions. Nothing while an engine with documents left has
+// finished none: documents of one kind say nothing about the other's.
+std::optional<double> estimateSecondsLeft(const EngineTally& native, const EngineTally& office,
+                                          int threads, int officePlaces);
 
 // What a run tells on standard error while it goes: a bar on a terminal (done/total,
 // failures, the current document, rate, time left), plain lines elsewhere.
@@ -22,6 +38,10 @@ public:
     };
 
     Progress(std::FILE* out, Mode mode, bool verbose, int total);
+
+    // The run starts: how many documents go to each engine and how many conversions run at
+    // once (for the time left); shows the bar, or the first progress line.
+    void begin(int nativeDocuments, int officeDocuments, int threads, int officePlaces);
 
     // Safe from any thread.
     void started(const QString& path);
@@ -36,6 +56,7 @@ public:
 private:
     void drawBar();                      // with m_mutex held
     void printLine(const QString& text); // with m_mutex held
+    void printProgressLine();            // with m_mutex held
 
     std::FILE* m_out;
     Mode m_mode;
@@ -43,6 +64,11 @@ private:
     int m_total;
     int m_done = 0;
     int m_failed = 0;
+    EngineTally m_native;
+    EngineTally m_office;
+    int m_threads = 1;
+    int m_officePlaces = 1;
+    bool m_planned = false;
     QString m_current;
     bool m_barShown = false;
     std::chrono::steady_clock::time_point m_start;
@@ -62,7 +88,8 @@ struct Summary {
     QStringList warnings;   // the folder scanner's own reports
 };
 
-// The summary at the end of a run.
+// The summary at the end of a run. Failures are listed only when quiet: otherwise the
+// progress has printed each as it happened.
 QString summaryText(const Summary& summary, bool quiet);
 
 // "path: step N: description" for the document's first report.
