@@ -1,9 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include "cli/CliOptions.h"
+#include "cli/CliSupport.h"
 #include "support/QtPrinters.h"
+#include "support/TemplateFiles.h"
+#include "support/TestEnvironment.h"
 
 using namespace quillore::cli;
+using quillore::test::CliResult;
+using quillore::test::readDotTemplate;
+using quillore::test::runQuilloreCli;
+using quillore::test::writeFile;
 
 namespace {
 
@@ -77,4 +89,40 @@ TEST(CliOptions, HelpShowsEveryOptionWithItsDefault)
           "default: every document", "(default: beside the document)"})
         EXPECT_TRUE(help.contains(shown)) << shown;
     EXPECT_EQ(parse("convert --to dot a.doc").options.timeoutSeconds, 300);
+}
+
+// quillore-cli run as a process.
+
+TEST(CliOptions, OutputWritesTheOneDocumentsTemplateUnderTheNameGiven)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString memo = dir.path() + "/Memo.doc";
+    ASSERT_TRUE(QFile::copy(quillore::test::samplesFolder() + "/Memo.doc", memo));
+    QDir().mkpath(dir.path() + "/out");
+
+    const CliResult named = runQuilloreCli({"convert", "-o", dir.path() + "/out/Named.DOT", memo});
+    EXPECT_EQ(named.exitCode, 0) << named.errText().toStdString();
+    EXPECT_EQ(readDotTemplate(dir.path() + "/out/Named.DOT").error, "");
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Memo.dot")); // nothing beside the document
+
+    const CliResult folder = runQuilloreCli({"convert", "-o", dir.path() + "/x.dot", dir.path()});
+    EXPECT_EQ(folder.exitCode, 2);
+    EXPECT_TRUE(folder.errText().contains("is a folder")) << folder.errText().toStdString();
+}
+
+TEST(CliOptions, WithoutATerminalAFailureIsPrintedOnceAfterAProgressLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::copy(quillore::test::samplesFolder() + "/Memo.doc", dir.path() + "/a.doc"));
+    // A compound file cut off inside its header.
+    writeFile(dir.path() + "/broken.doc", QByteArray::fromHex("d0cf11e0a1b11ae1") + "short");
+
+    const CliResult result = runQuilloreCli({"convert", "--to", "dot", dir.path()});
+    EXPECT_EQ(result.exitCode, 1);
+    const QString said = result.errText();
+    EXPECT_TRUE(said.startsWith("progress: 0/2 done")) << said.toStdString();
+    EXPECT_EQ(said.count("broken.doc: step 102:"), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains("converted 1, skipped 0, failed 1")) << said.toStdString();
 }
