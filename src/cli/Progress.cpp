@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/Console.h"
+#include "platform/Console.h"
 
 namespace quillore::cli {
 
@@ -53,6 +53,11 @@ Progress::Progress(std::FILE* out, Mode mode, bool verbose, int total)
     : m_out(out), m_mode(mode), m_verbose(verbose), m_total(total), m_start(Clock::now()),
       m_lastLine(m_start)
 {
+}
+
+bool Progress::printsFailures() const
+{
+    return m_mode != Mode::Quiet;
 }
 
 void Progress::begin(int nativeDocuments, int officeDocuments, int threads, int officePlaces)
@@ -213,11 +218,10 @@ QString summaryText(const Summary& s, bool quiet)
             text += QStringLiteral("; interrupted: %1 not started").arg(s.notStarted);
         text += QLatin1Char('\n');
     }
-    if (quiet)
-        for (const QString& line : s.failures)
-            text += QStringLiteral("failed: ") + line + QLatin1Char('\n');
-    for (const QString& line : s.unreadable)
-        text += QStringLiteral("skipped: ") + line + QLatin1Char('\n');
+    for (const QString& line : s.failures)
+        text += QStringLiteral("failed: ") + line + QLatin1Char('\n');
+    if (!quiet && !s.leftOut.isEmpty())
+        text += QStringLiteral("note: ") + s.leftOut + QLatin1Char('\n');
     if (!quiet)
         for (const QString& line : s.warnings)
             text += QStringLiteral("warning: ") + line + QLatin1Char('\n');

@@ -52,6 +52,9 @@ public:
     void end();
 
     int done() const;
+    // Whether each document's failure is printed as it happens (then the summary need not
+    // list it again).
+    bool printsFailures() const;
 
 private:
     void drawBar();                      // with m_mutex held
@@ -83,13 +86,12 @@ struct Summary {
     int dryRun = 0;
     int notStarted = 0; // left by an interrupt
     bool interrupted = false;
-    QStringList failures;   // "path: step N: description"
-    QStringList unreadable; // names not valid in the file system's encoding
-    QStringList warnings;   // the folder scanner's own reports
+    QStringList failures; // "path: step N: description"; names that cannot be carried
+    QStringList warnings; // the folder scanner's own reports
+    QString leftOut;      // what --ext left out of the folders given, and how to take it
 };
 
-// The summary at the end of a run. Failures are listed only when quiet: otherwise the
-// progress has printed each as it happened.
+// The summary at the end of a run.
 QString summaryText(const Summary& summary, bool quiet);
 
 // "path: step N: description" for the document's first report.

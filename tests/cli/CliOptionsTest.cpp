@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "cli/CliOptions.h"
-#include "cli/CliSupport.h"
+#include "support/CliSupport.h"
 #include "support/QtPrinters.h"
 #include "support/TemplateFiles.h"
 #include "support/TestEnvironment.h"

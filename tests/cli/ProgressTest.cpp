@@ -49,7 +49,8 @@ QString linesOf(Progress::Mode mode, const QList<DocumentResult>& results, bool 
         progress.finished(result);
         if (result.status == Status::Failed) {
             ++summary.failed;
-            summary.failures << failureLine(result);
+            if (!progress.printsFailures())
+                summary.failures << failureLine(result);
         } else {
             ++summary.converted;
         }

@@ -29,6 +29,7 @@
 #include "conversion/Word1.h"
 #include "conversion/office/LibreOfficeEngine.h"
 #include "core/ErrorTrap.h"
+#include "support/ProcessList.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TemplateFiles.h"
 #include "support/TestEnvironment.h"
@@ -325,7 +326,7 @@ TEST_F(LibreOffice, TheProcessListSeesTheUsersOfficeButTheRunningCheckNeverAsksA
     const QString usersProfile = folder + "/user-profile";
     auto listedOnProfile = [&](const QString& profile) {
         const QByteArray url = QUrl::fromLocalFile(profile).toEncoded();
-        for (qint64 pid : LibreOfficeEngine::runningOffices(profileBase())) {
+        for (qint64 pid : test::runningOffices(profileBase())) {
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
             if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(url))
                 return true;
@@ -419,7 +420,7 @@ TEST(LibreOfficeProcesses, AnOfficeThatHasEndedButIsNotReapedIsNotRunning)
     QFile comm(QStringLiteral("/proc/%1/comm").arg(child));
     ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
     ASSERT_EQ(comm.readAll().trimmed(), "soffice.bin");
-    EXPECT_FALSE(LibreOfficeEngine::runningOffices(profileBase()).contains(child));
+    EXPECT_FALSE(test::runningOffices(profileBase()).contains(child));
     ::waitpid(child, nullptr, 0);
 }
 
