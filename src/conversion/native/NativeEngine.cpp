@@ -144,6 +144,11 @@ public:
             openInOfficeProgram();
     }
 
+    std::vector<std::string> notes() const override
+    {
+        return m_fallbackDoc ? m_fallbackDoc->notes() : std::vector<std::string>{};
+    }
+
     void saveAs(const std::string& outputPath, TemplateFormat format) override
     {
         const bool native = (m_inspection.kind == NativeInspection::Kind::WordBinary &&

@@ -52,11 +52,6 @@ public:
     // The import filter that fits the document's content where its name claims a
     // word-processor format; empty where the office program's own detection stays.
     static QString importFilterFor(const QString& path);
-    // Where the target is the document itself (the same path, a link, a hard link): true when
-    // the document already is a template of the format, so that it is kept as it is; throws
-    // OfficeError when it is not, since a document is never replaced. False otherwise.
-    static bool keepsItsOwnTemplate(const QString& document, const QString& target,
-                                    TemplateFormat format);
     // The argument that runs the office on the profile folder.
     static QString profileArgument(const QString& profile);
     // Where soffice is: the PATH first, then the usual install places; empty when nowhere.
