@@ -115,7 +115,9 @@ QList<Planned> planRun(const CliOptions& options, const QList<Document>& documen
         p.request.document = document.path;
         p.request.format = format;
         p.request.dryRun = options.dryRun;
-        if (!options.outputDir.isEmpty()) {
+        if (!options.output.isEmpty()) {
+            p.request.target = options.output;
+        } else if (!options.outputDir.isEmpty()) {
             const QString beside = templatePathFor(document.path, format);
             p.request.target = placeUnder(options.outputDir, document, beside);
             QString below = QDir::fromNativeSeparators(
@@ -263,6 +265,12 @@ void Run::work()
 int convertCommand(const CliOptions& options, const QStringList& unreadable)
 {
     Summary summary;
+    if (!options.output.isEmpty() && QFileInfo(options.paths.value(0)).isDir()) {
+        printError(QStringLiteral("--output names the template of one document, and \"%1\" is "
+                                  "a folder; use --output-dir")
+                       .arg(options.paths.value(0)));
+        return exitcode::Usage;
+    }
     FoundDocuments found;
     if (!collect(options, unreadable, found, summary))
         return exitcode::Usage;
@@ -301,6 +309,12 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
 
     const int threads =
         static_cast<int>(std::min<qsizetype>(options.jobs, std::max<qsizetype>(planned.size(), 1)));
+    int toNative = 0, toOffice = 0;
+    for (const Planned& p : planned)
+        if (!p.skip)
+            ++(converter.expectedEngine(p.request) == ConversionEngine::Office ? toOffice
+                                                                               : toNative);
+    progress.begin(toNative, toOffice, threads, converter.officePlaces());
     run.running = threads;
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i)
@@ -335,7 +349,8 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
             break;
         case Status::Failed:
             ++summary.failed;
-            summary.failures << failureLine(r);
+            if (!progress.printsFailures())
+                summary.failures << failureLine(r);
             break;
         }
         officeUnavailable = officeUnavailable || r.officeUnavailable;

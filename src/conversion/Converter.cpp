@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "conversion/DoItByFile.h"
 #include "conversion/Engines.h"
+#include "conversion/native/CompoundFile.h"
 #include "conversion/native/NativeEngine.h"
+#include "conversion/native/OoxmlPackage.h"
 #include "core/ErrorReport.h"
 #include "platform/WholeFile.h"
 
@@ -210,6 +215,24 @@ QString Converter::targetOf(const ConversionRequest& request)
 {
     return request.target.isEmpty() ? templatePathFor(request.document, request.format)
                                     : request.target;
+}
+
+ConversionEngine Converter::expectedEngine(const ConversionRequest& request) const
+{
+    if (!m_nativeFirst)
+        return ConversionEngine::Office;
+    QFile file(request.document);
+    if (!file.open(QIODevice::ReadOnly))
+        return ConversionEngine::Native; // opening fails there as well
+    const QByteArray head = file.read(8);
+    const std::span<const std::uint8_t> bytes = bytesOf(head);
+    if (request.format == TemplateFormat::Dot)
+        return cfb::hasSignature(bytes) ? ConversionEngine::Native : ConversionEngine::Office;
+    const QString suffix = QFileInfo(request.document).suffix().toLower();
+    return ooxml::looksLikeZip(bytes) &&
+                   (suffix == QLatin1String("docx") || suffix == QLatin1String("dotx"))
+               ? ConversionEngine::Native
+               : ConversionEngine::Office;
 }
 
 bool Converter::acquirePlace()

@@ -121,6 +121,11 @@ public:
     // The template path of a request: its target, or the path beside the document.
     static QString targetOf(const ConversionRequest& request);
 
+    // The engine a request will most likely need, from the document's first bytes and name
+    // alone (a progress estimate; convert() decides for real, and either engine converts
+    // every document).
+    ConversionEngine expectedEngine(const ConversionRequest& request) const;
+
     // Conversions waiting for a place in the office program give up; later ones are not
     // started. For an interrupted command line.
     void stop();

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "TestSeams.h"
 #include "conversion/BatchRun.h"
 #include "conversion/DoItByFile.h"
 #include "core/AppTitle.h"
