@@ -28,9 +28,11 @@
 #include "conversion/Engines.h"
 #include "conversion/IsInstalled.h"
 #include "conversion/Word1.h"
+#include "conversion/native/CompoundFile.h"
 #include "conversion/office/LibreOfficeEngine.h"
 #include "conversion/office/LibreOfficeWorkers.h"
 #include "core/ErrorTrap.h"
+#include "platform/WholeFile.h"
 #include "support/ProcessList.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TemplateFiles.h"
@@ -381,6 +383,61 @@ TEST_F(LibreOfficeWorkersTest, DocumentsThatAbortedTheWorkersConvertInThem)
     }
     EXPECT_EQ(s_engine->workerProcesses(), QList<qint64>({worker})) << "a worker went down";
     EXPECT_EQ(listing(folder), QStringList()) << "something was left beside the documents";
+}
+
+// A Word 97-2003 template can hold a macro project; a .dotx cannot. What the template could
+// not keep is said in the document's notes.
+TEST_F(LibreOfficeWorkersTest, MacrosAreKeptWhereTheTemplateCanHoldThemAndNotedWhereNot)
+{
+    const QString corpus = corpusFolder();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "no corpus of real-world documents beside the project";
+    auto macrosIn = [](const QString& path) {
+        const QByteArray bytes = readAll(path);
+        try {
+            const cfb::CompoundFile file(bytesOf(bytes));
+            return file.find({u"Macros"}).has_value();
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    const std::string dotxNote = "its macros were left out: a .dotx template cannot hold them";
+    struct Case {
+        const char* document;
+        TemplateFormat format;
+        bool keepsMacros;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"poi_SimpleMacro.doc", TemplateFormat::Dot, true, {}},
+        {"poi_SimpleMacro.doc", TemplateFormat::Dotx, false, {dotxNote}},
+        {"poi_SimpleMacro.docm", TemplateFormat::Dotx, false, {dotxNote}},
+        {"d4j_sample-docx.docx", TemplateFormat::Dot, false, {}},
+    };
+    for (const Case& c : cases) {
+        const bool dot = c.format == TemplateFormat::Dot;
+        SCOPED_TRACE(std::string(c.document) + (dot ? " -> .dot" : " -> .dotx"));
+        const QString source =
+            copyIn(corpus + '/' + c.document, folder, QString::fromUtf8(c.document));
+        const QString target = folder + "/t" + (dot ? ".dot" : ".dotx");
+        auto app = s_engine->create();
+        auto document = app->open(source.toStdString());
+        document->saveAs(target.toStdString(), c.format);
+        EXPECT_EQ(document->notes(), c.notes);
+        app->quit();
+        if (dot)
+            EXPECT_EQ(macrosIn(target), c.keepsMacros);
+        else
+            EXPECT_EQ(readDotxTemplate(target).error, "");
+        QFile::remove(source);
+        QFile::remove(target);
+    }
+    // A .docm bound for .dot: its project is kept, or the note says it was not.
+    const QString docm = copyIn(corpus + "/poi_SimpleMacro.docm", folder, "m.docm");
+    auto app = s_engine->create();
+    auto document = app->open(docm.toStdString());
+    document->saveAs((folder + "/m.dot").toStdString(), TemplateFormat::Dot);
+    EXPECT_EQ(document->notes().empty(), macrosIn(folder + "/m.dot"));
 }
 
 TEST(LibreOfficeWorkersDefault, TheWorkersAreTheDefaultOfficeAndTakeAPoolSize)
