@@ -10,6 +10,7 @@
 // The process checks read /proc.
 #if defined(Q_OS_LINUX) && defined(QUILLORE_OFFICE_WORKERS)
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -277,6 +278,48 @@ TEST_F(LibreOfficeWorkersTest, AWorkerKilledInTheMiddleOfADocumentIsRetriedOnce)
     ASSERT_EQ(now.size(), 1);
     EXPECT_NE(now[0], victim);
     EXPECT_EQ(listing(folder), QStringList({"letter.docx", "letter.dot"}));
+}
+
+TEST_F(LibreOfficeWorkersTest, ADocumentThatTookTwoWorkersDownIsConvertedOnceMore)
+{
+    const QString corpus = corpusFolder();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "no corpus of real-world documents beside the project";
+    // A long document, so that each worker is surely in the middle of loading it when it is
+    // stopped and killed.
+    const QString doc = copyIn(corpus + "/poi_Bug50936_3.doc", folder, "long.doc");
+    const qint64 first = warmWorker();
+    ASSERT_NE(first, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGSTOP), 0);
+    std::atomic<bool> done{false};
+    std::thread killer([&] {
+        QList<qint64> killed;
+        qint64 victim = first;
+        while (killed.size() < 2 && !done) {
+            if (victim == 0) {
+                for (qint64 pid : s_engine->workerProcesses())
+                    if (pid != first && !killed.contains(pid))
+                        victim = pid;
+                if (victim != 0)
+                    ::kill(static_cast<pid_t>(victim), SIGSTOP);
+                std::this_thread::sleep_for(2ms);
+                continue;
+            }
+            std::this_thread::sleep_for(500ms);
+            ::kill(static_cast<pid_t>(victim), SIGKILL);
+            killed << victim;
+            victim = 0;
+        }
+    });
+    ScriptedPrompts prompts;
+    QString path = doc;
+    DoItByFile(path, window);
+    done = true;
+    killer.join();
+    EXPECT_EQ(reports(prompts), "");
+    const TemplateContent written = readDotTemplate(folder + "/long.dot");
+    EXPECT_EQ(written.error, "");
+    EXPECT_EQ(listing(folder), QStringList({"long.doc", "long.dot"}));
 }
 
 TEST_F(LibreOfficeWorkersTest, WorkersAreRecycledAndShareNothingAcrossThreads)
