@@ -483,6 +483,30 @@ TEST_F(LibreOfficeWorkersTest, MacrosAreKeptWhereTheTemplateCanHoldThemAndNotedW
     EXPECT_EQ(document->notes().empty(), macrosIn(folder + "/m.dot"));
 }
 
+TEST_F(LibreOfficeWorkersTest, APasswordProtectedDocumentIsReportedInWords)
+{
+    const QString corpus = corpusFolder();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "no corpus of real-world documents beside the project";
+    for (const char* name : {"msc_example_password.docx", "poi_bug53475-password-is-pass.docx",
+                             "poi_password_password_cryptoapi.doc"}) {
+        SCOPED_TRACE(name);
+        const QString source = copyIn(corpus + '/' + name, folder, QString::fromUtf8(name));
+        std::string failure;
+        try {
+            auto app = s_engine->create();
+            auto document = app->open(source.toStdString());
+            document->saveAs((folder + "/t.dotx").toStdString(), TemplateFormat::Dotx);
+        } catch (const OfficeError& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, "Cannot open \"" + source.toStdString() +
+                               "\": the document is password-protected");
+        QFile::remove(source);
+    }
+    EXPECT_EQ(listing(folder), QStringList());
+}
+
 TEST(LibreOfficeWorkersDefault, TheWorkersAreTheDefaultOfficeAndTakeAPoolSize)
 {
     auto* workers = dynamic_cast<LibreOfficeWorkers*>(&defaultOfficeProgram());
