@@ -119,7 +119,7 @@ TEST(DocumentSniffer, PackageNamesGetTheirFilterWordNamesTheOfficeDetectionAndDa
     }
 }
 
-TEST(DocumentSniffer, RealDocumentsUnderWordNamesReachTheOfficeProgramUnlessDamaged)
+TEST(DocumentSniffer, RealDocumentsReachTheOfficeProgramUnlessDamaged)
 {
     const QString corpus = corpusFolder();
     if (corpus.isEmpty())
@@ -137,6 +137,11 @@ TEST(DocumentSniffer, RealDocumentsUnderWordNamesReachTheOfficeProgramUnlessDama
         {"poi_Fuzzed.doc", V::NoClaim, ""},
         {"nwe_badfile-01-bad-header.doc", V::Damaged, "is damaged"},
         {"tika_testWORD_truncated.docx", V::Damaged, "table of contents"},
+        {"tika_testODTnotaZipFile.odt", V::Damaged, "only 24 bytes long"},
+        // OpenDocument packages whose .xml names hold encrypted, empty or DTD-headed parts.
+        {"tika_testODTEncrypted.odt", V::Matches, ""},
+        {"tika_testOpenOffice2.odt", V::Matches, ""},
+        {"tika_testODTMacro.odt", V::Matches, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
