@@ -17,8 +17,11 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     // As a terminal starts a program, whatever the tests were started under: nothing ignored.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+#ifdef SIGHUP
+    std::signal(SIGHUP, SIG_DFL);
+#endif
     const auto cleanup = [] {
         std::printf("cleanup\n");
         std::fflush(stdout);
