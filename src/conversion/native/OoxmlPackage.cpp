@@ -195,14 +195,10 @@ public:
     EntryChecker(const EntryChecker&) = delete;
     EntryChecker& operator=(const EntryChecker&) = delete;
 
-    // Whether XML parts are checked: in a Word package every one is read as XML. An
-    // OpenDocument package keeps encrypted parts under their .xml names, and LibreOffice
-    // leaves some configuration parts empty: there the checksums alone are checked.
-    void checkXml(bool on) { m_checkXml = on; }
-
     // Checks the entry; with text given, also keeps its content there (a small part that is
     // read: XML, the mimetype).
-    void check(zip_t* za, zip_uint64_t index, std::string* text = nullptr)
+    // With checkXml, an XML part must also be well-formed.
+    void check(zip_t* za, zip_uint64_t index, bool checkXml, std::string* text = nullptr)
     {
         const std::string name = entryName(za, index);
         zip_stat_t st;
@@ -223,7 +219,7 @@ public:
         const bool deflated = st.comp_method == ZIP_CM_DEFLATE;
         if (deflated)
             startInflating();
-        const bool xml = m_checkXml && isXmlPart(name);
+        const bool xml = checkXml && isXmlPart(name);
         if (xml)
             m_xml.start(name);
         uLong crc = crc32(0, nullptr, 0);
@@ -298,8 +294,15 @@ private:
     std::unique_ptr<Bytef[]> m_in;
     std::unique_ptr<Bytef[]> m_out;
     XmlChecker m_xml;
-    bool m_checkXml = true;
 };
+
+// One checker a thread, from package to package: its buffers, its inflater and its XML
+// parser cost more to make than checking a small package does.
+EntryChecker& entryChecker()
+{
+    thread_local EntryChecker checker;
+    return checker;
+}
 
 OoxmlPackage::MainKind kindOf(const std::string& contentType)
 {
@@ -334,7 +337,10 @@ std::string openProblem(int code)
 struct OoxmlPackage::Open {
     MemoryArchive memory;
     zip_t* za = nullptr; // null once written
-    EntryChecker checker;
+    // Whether XML parts are checked: in a Word package every one is read as XML. An
+    // OpenDocument package keeps encrypted parts under their .xml names, and LibreOffice
+    // leaves some configuration parts empty: there the checksums alone are checked.
+    bool checkXml = true;
     std::set<zip_uint64_t> checked; // the entries read whole already
 };
 
@@ -460,7 +466,7 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
                            " bytes, far beyond what a real document holds.");
 
     if (contentTypes < 0) {
-        m_open->checker.checkXml(false);
+        m_open->checkXml = false;
         if (hasMimetype) {
             m_flavour = Flavour::OpenDocument;
             m_unsupported = "an OpenDocument package";
@@ -493,20 +499,22 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
 std::string OoxmlPackage::readPart(std::int64_t index) const
 {
     std::string text;
-    m_open->checker.check(m_open->za, static_cast<zip_uint64_t>(index), &text);
+    entryChecker().check(m_open->za, static_cast<zip_uint64_t>(index), m_open->checkXml, &text);
     m_open->checked.insert(static_cast<zip_uint64_t>(index));
     return text;
 }
 
 void OoxmlPackage::verifyEntries() const
 {
-    if (!m_open)
+    if (!m_open) {
         m_open = openArchive(m_data);
+        m_open->checkXml = m_flavour == Flavour::Ooxml;
+    }
     zip_t* const za = m_open->za;
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i)
         if (!m_open->checked.count(static_cast<zip_uint64_t>(i)))
-            m_open->checker.check(za, static_cast<zip_uint64_t>(i));
+            entryChecker().check(za, static_cast<zip_uint64_t>(i), m_open->checkXml);
 }
 
 std::string OoxmlPackage::contentTypesWith(const std::string& contentType) const
