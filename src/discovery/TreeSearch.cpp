@@ -59,7 +59,6 @@ void TreeSearch::run(const QString& chosen, const QStringList& patterns)
     for (const QString& entry : folders) { // step 118
         QString folder;
         FolderWalk::Listing listing;
-        std::vector<DirectoryEntry> others;
         step(120, [&] {
             folder = entry;
             folder.chop(1);
@@ -73,12 +72,20 @@ void TreeSearch::run(const QString& chosen, const QStringList& patterns)
                 notListed(entry, std::current_exception());
                 return;
             }
+            // The files no pattern matches are told as they are met, the others kept in place.
             std::vector<DirectoryEntry>& files = listing.files;
-            const auto split =
-                std::stable_partition(files.begin(), files.end(),
-                                      [&](const DirectoryEntry& f) { return matches(f.name); });
-            others.assign(std::make_move_iterator(split), std::make_move_iterator(files.end()));
-            files.erase(split, files.end());
+            auto kept = files.begin();
+            for (auto it = files.begin(); it != files.end(); ++it) {
+                if (!matches(it->name)) {
+                    if (counts(*it))
+                        leftOut(*it);
+                    continue;
+                }
+                if (kept != it)
+                    *kept = std::move(*it);
+                ++kept;
+            }
+            files.erase(kept, files.end());
             sortByName(files);
         });
         for (const DirectoryEntry& file : listing.files) { // step 124
@@ -89,9 +96,6 @@ void TreeSearch::run(const QString& chosen, const QStringList& patterns)
             if (test(132, [&] { return isListableFile(file); }))
                 step(132, [&] { found(NormalizePath(path), file); });
         } // step 134
-        for (const DirectoryEntry& file : others)
-            if (counts(file))
-                leftOut(file);
         for (const DirectoryEntry& odd : listing.notCarried) {
             if (odd.kind == EntryKind::Folder ||
                 (odd.kind == EntryKind::File && matches(odd.name) && !isOfficeLockName(odd.name)))

@@ -408,4 +408,9 @@ void Form1::closeEvent(QCloseEvent* event)
     m_endProcess();
 }
 
+void setSkinLoader(Form1& window, std::function<void(const QString& skinPath)> loader)
+{
+    window.m_skinLoader = std::move(loader);
+}
+
 } // namespace quillore

@@ -53,12 +53,9 @@ public:
     // random source of the home-page draw (a number in [0, 1)).
     void setEndProcess(std::function<void()> endProcess) { m_endProcess = std::move(endProcess); }
     void setRandomSource(std::function<double()> random) { m_random = std::move(random); }
-    // Where a skin engine plugs in: loads and applies the skin file to the window. There is
-    // none by default; the skin's colours are applied all the same.
-    void setSkinLoader(std::function<void(const QString& skinPath)> loader)
-    {
-        m_skinLoader = std::move(loader);
-    }
+    // Where a skin engine would plug in (see TestSeams.h). There is none: the skin's colours
+    // are applied all the same.
+    friend void setSkinLoader(Form1& window, std::function<void(const QString& skinPath)> loader);
 
     void PushButton1_Click();
     void PushButton2_Click();

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMap>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QTemporaryDir>
@@ -458,6 +459,22 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cli, AnArgumentThatIsNotTextIsAFailureShownEscaped)
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/Good.doc");
+    // QProcess passes text: a shell hands over the raw bytes.
+    QProcess shell;
+    shell.start("/bin/sh", {"-c", "exec \"$0\" list \"$1\" \"$(printf 'Bad\\377.doc')\"",
+                            cliProgram(), dir.path()});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), dir.path() + "/Good.doc\n");
+    EXPECT_TRUE(QString::fromUtf8(shell.readAllStandardError())
+                    .split('\n')
+                    .contains("failed: Bad\\xFF.doc" + NotText));
+}
 
 TEST(Cli, ShardsOfATreeAreDisjointAndTogetherTheWholeSet)
 {

@@ -106,7 +106,7 @@ TEST_F(Form1Window, StartUpGoesOnAfterAFailingSkinAndAnUnreadablePointer)
     writeFile(folder.path() + "/x/o.cjs", "skin");
     writeFile(folder.path() + "/HAND-M.CUR", "not a cursor");
     QStringList loaded;
-    form->setSkinLoader([&](const QString& path) {
+    setSkinLoader(*form, [&](const QString& path) {
         loaded << path;
         throw AppError(QStringLiteral("Skin could not be loaded"));
     });
@@ -131,7 +131,7 @@ TEST_F(Form1Window, NoSkinKeepsTheWindowWhite)
 {
     QDir(folder.path()).mkpath("x/o.cjs"); // a folder of that name is no skin file
     bool called = false;
-    form->setSkinLoader([&](const QString&) { called = true; });
+    setSkinLoader(*form, [&](const QString&) { called = true; });
     form->Form_Load();
     EXPECT_FALSE(called);
     EXPECT_EQ(form->palette().color(QPalette::Window), QColor(Qt::white));

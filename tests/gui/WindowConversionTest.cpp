@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include "TestSeams.h"
 #include "conversion/Engines.h"
 #include "conversion/office/LibreOfficeEngine.h"
 #include "gui/Form1.h"

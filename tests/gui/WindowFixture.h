@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "TestSeams.h"
 #include "gui/Form1.h"
 #include "gui/ListView1.h"
 #include "platform/AppError.h"

@@ -422,4 +422,9 @@ std::unique_ptr<OfficeApplication> LibreOfficeEngine::getRunning()
     fail(QStringLiteral("No LibreOffice that would interfere with the conversions is running."));
 }
 
+void setWorkFolderMaker(LibreOfficeEngine& engine, LibreOfficeEngine::WorkFolderMaker maker)
+{
+    engine.m_makeWorkFolder = std::move(maker);
+}
+
 } // namespace quillore

@@ -43,8 +43,8 @@ public:
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
     void setDocumentTimeLimit(std::chrono::milliseconds limit) override { setTimeLimit(limit); }
     std::chrono::milliseconds timeLimit() const { return m_timeLimit; }
-    // Replaces how the work folder is made (tests; nullptr restores the default).
-    void setWorkFolderMaker(WorkFolderMaker maker) { m_makeWorkFolder = std::move(maker); }
+    // The test seam that replaces how the work folder is made (see TestSeams.h).
+    friend void setWorkFolderMaker(LibreOfficeEngine& engine, WorkFolderMaker maker);
 
     // The checks before a document goes to the office program: it exists, is a file, can be
     // read, and its container is not cut off. Returns its absolute path; throws OfficeError.

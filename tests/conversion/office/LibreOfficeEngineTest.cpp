@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TestSeams.h"
 #include "conversion/Engines.h"
 #include "conversion/IsInstalled.h"
 #include "conversion/Word1.h"
@@ -106,7 +107,7 @@ protected:
         if (LibreOfficeEngine::findOffice().isEmpty())
             GTEST_FAIL() << "LibreOffice (soffice) is not installed";
         s_engine->setTimeLimit(LibreOfficeEngine::DefaultTimeLimit);
-        s_engine->setWorkFolderMaker(nullptr);
+        setWorkFolderMaker(*s_engine, nullptr);
         setOfficeEngine(s_engine);
         ASSERT_TRUE(dir.isValid());
         folder = QDir(dir.path()).canonicalPath();
@@ -253,14 +254,14 @@ TEST_F(LibreOffice, FailuresAreReportedAndWriteNothing)
         SCOPED_TRACE(c.document.toStdString());
         const QByteArray hash = fileHash(c.document);
         if (c.unwritableFolder)
-            s_engine->setWorkFolderMaker([](const QString& target) -> QString {
+            setWorkFolderMaker(*s_engine, [](const QString& target) -> QString {
                 throw OfficeError(("Cannot write in the folder \"" + target.toStdString() +
                                    "\": Permission denied"));
             });
         ScriptedPrompts prompts;
         QString path = c.document;
         DoItByFile(path, window);
-        s_engine->setWorkFolderMaker(nullptr);
+        setWorkFolderMaker(*s_engine, nullptr);
 
         QStringList expected;
         for (int line : c.lines)
