@@ -138,8 +138,9 @@ Plan Run::plan(const Document& document) const
 {
     Plan plan;
     const QString beside = templatePathFor(document.path, format == TemplateFormat::Dot);
-    plan.target =
-        options.outputDir.isEmpty() ? beside : placeUnder(options.outputDir, document, beside);
+    plan.target = !options.output.isEmpty()     ? options.output
+                  : options.outputDir.isEmpty() ? beside
+                                                : placeUnder(options.outputDir, document, beside);
     plan.skip = options.skipExisting &&
                 (QFileInfo::exists(plan.target) || QFileInfo(plan.target).isSymLink());
     plan.office = !plan.skip && !likelyNative(document.path, format);
@@ -170,7 +171,7 @@ DocumentResult Run::convert(const Document& document, const Plan& plan)
         convertOptions.engine =
             plan.office ? &workers.forOfficeDocuments() : &workers.forNativeDocuments();
         convertOptions.dryRun = options.dryRun;
-        if (!options.outputDir.isEmpty())
+        if (!options.outputDir.isEmpty() || !options.output.isEmpty())
             convertOptions.placeTemplate = [&](const QString&) { return plan.target; };
         QString path = document.path;
         DoItByFile(path, window, convertOptions);
@@ -220,6 +221,12 @@ void Run::work()
 int convertCommand(const CliOptions& options, const QStringList& unreadable)
 {
     Summary summary;
+    if (!options.output.isEmpty() && QFileInfo(options.paths.value(0)).isDir()) {
+        printError(QStringLiteral("--output names the template of one document, and \"%1\" is "
+                                  "a folder; use --output-dir")
+                       .arg(options.paths.value(0)));
+        return exitcode::Usage;
+    }
     FoundDocuments found;
     if (!collect(options, unreadable, found, summary))
         return exitcode::Usage;
@@ -250,6 +257,11 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
 
     const int threads = static_cast<int>(
         std::min<qsizetype>(options.jobs, std::max<qsizetype>(documents.size(), 1)));
+    int toNative = 0, toOffice = 0;
+    for (const Document& document : documents)
+        if (const Plan planned = run.plan(document); !planned.skip)
+            ++(planned.office ? toOffice : toNative);
+    progress.begin(toNative, toOffice, threads, places);
     run.running = threads;
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i)
@@ -281,7 +293,8 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
             break;
         case Status::Failed:
             ++summary.failed;
-            summary.failures << failureLine(r);
+            if (!progress.printsFailures())
+                summary.failures << failureLine(r);
             break;
         }
         officeUnavailable = officeUnavailable || r.officeUnavailable;

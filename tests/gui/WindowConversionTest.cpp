@@ -43,7 +43,7 @@ TEST(WindowConversion, StartSavingAsDotWritesTemplatesBesideTheDocuments)
     {
         Form1 form;
         int exits = 0;
-        form.setEndProcess([&] { ++exits; });
+        form.setEndProcess([&](int) { ++exits; });
         form.setRandomSource([] { return 0.5; });
         form.Form_Load(); // starts LibreOffice once for the availability check
         ASSERT_EQ(exits, 0);
