@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "conversion/native/CompoundFile.h"
 #include "conversion/native/NativeEngine.h"
 #include "platform/WholeFile.h"
 
@@ -91,6 +92,28 @@ void sweepOfficeLockFiles(const QString& folder)
     }
 }
 
+bool isPasswordProtected(const QString& document)
+{
+    QByteArray bytes;
+    std::string error;
+    if (readWholeFile(document.toStdString(), std::int64_t(1) << 30, bytes, error) !=
+            ReadOutcome::Read ||
+        !cfb::hasSignature(bytesOf(bytes)))
+        return false;
+    try {
+        const cfb::CompoundFile file(bytesOf(bytes));
+        if (file.find({u"EncryptedPackage"}) && file.find({u"EncryptionInfo"}))
+            return true;
+        // The FIB's flags word: fEncrypted is its bit 8.
+        if (const auto stream = file.find({u"WordDocument"})) {
+            const std::vector<std::uint8_t> flags = file.read(*stream, 0x0A, 2);
+            return (flags[1] & 0x01) != 0;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
 namespace officeText {
 
 QString notFound(const QStringList& usualPlaces)
@@ -173,9 +196,10 @@ QString causeOf(const QString& message)
 
 } // namespace
 
-QString loadFailure(const QString& document, const QString& officeMessage)
+QString loadFailure(const QString& document, const QString& officeMessage, bool passwordProtected)
 {
-    const QString cause = causeOf(officeMessage);
+    const QString cause = passwordProtected ? QStringLiteral("the document is password-protected")
+                                            : causeOf(officeMessage);
     return QStringLiteral("Cannot open \"%1\": %2")
         .arg(QDir::toNativeSeparators(document),
              cause.isEmpty() ? QStringLiteral("LibreOffice cannot load it") : cause);
