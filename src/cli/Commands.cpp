@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -55,6 +56,15 @@ public:
         lines.append({location, line, description});
     }
 };
+
+// Whether two names are one file (also through links).
+bool sameFile(const QString& a, const QString& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(QFileInfo(a).filesystemFilePath(),
+                                       QFileInfo(b).filesystemFilePath(), error) &&
+           !error;
+}
 
 // The documents the paths stand for, with the scanner's own reports as warnings, and as
 // failures the names that cannot be carried (those of the arguments and those found) and the
@@ -269,6 +279,10 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
         printError(QStringLiteral("--output names the template of one document, and \"%1\" is "
                                   "a folder; use --output-dir")
                        .arg(options.paths.value(0)));
+        return exitcode::Usage;
+    }
+    if (!options.output.isEmpty() && sameFile(options.output, options.paths.value(0))) {
+        printError(QStringLiteral("--output names the document itself, which is never replaced"));
         return exitcode::Usage;
     }
     FoundDocuments found;

@@ -1,9 +1,12 @@
 #include "conversion/office/LibreOfficeShared.h"
 
+#include <mutex>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "conversion/native/CompoundFile.h"
 #include "conversion/native/NativeEngine.h"
@@ -82,6 +85,15 @@ void commitTemplate(const QString& written, const QString& target, const QString
 
 void sweepOfficeLockFiles(const QString& folder)
 {
+    // Once a folder in a run: the leftovers are an earlier run's.
+    static std::mutex mutex;
+    static QSet<QString> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (swept.contains(folder))
+            return;
+        swept.insert(folder);
+    }
     // Our temporaries are ".~ql…tmp"; LibreOffice names its lock ".~lock." + name + "#".
     const QDir dir(folder);
     for (const QString& lock : dir.entryList({QStringLiteral(".~lock..~ql*.tmp#")},

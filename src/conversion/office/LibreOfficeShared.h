@@ -37,7 +37,8 @@ bool keepsItsOwnTemplate(const QString& document, const QString& target, Templat
 void commitTemplate(const QString& written, const QString& target, const QString& document);
 
 // Lock files LibreOffice leaves beside a file it wrote when it is killed in the middle
-// (".~lock.NAME#"), for our own temporaries in the folder that are gone; removed.
+// (".~lock.NAME#"), for our own temporaries in the folder that are gone; removed, once a
+// folder in a run.
 void sweepOfficeLockFiles(const QString& folder);
 
 // Whether the document is encrypted (a Word package inside a compound file, or a Word 97-2003

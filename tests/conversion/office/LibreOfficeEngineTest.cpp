@@ -294,6 +294,10 @@ TEST_F(LibreOffice, AConversionPastTheTimeLimitIsStopped)
                                                      doc +
                                                      "\" within 200 milliseconds and was stopped."))
         << reports(prompts).toStdString();
+    // Killed: gone as soon as the system has taken it down (a loaded machine takes a moment).
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (ownOfficeProcesses() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
     EXPECT_EQ(ownOfficeProcesses(), 0);
     EXPECT_EQ(listing(folder), QStringList({"slow.doc"}));
 
