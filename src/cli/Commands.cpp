@@ -20,7 +20,6 @@
 #include "conversion/DoItByFile.h"
 #include "conversion/OfficeChecks.h"
 #include "conversion/RunPlan.h"
-#include "conversion/native/DocumentSniffer.h"
 #include "core/ErrorReport.h"
 #include "platform/Console.h"
 #include "platform/FoldersBelow.h"
@@ -236,8 +235,7 @@ DocumentResult Run::convert(const Planned& p, bool& stopped)
         result.error = failureCode(judged);
     }
     if (!options.report.isEmpty())
-        result.format =
-            QString::fromStdString(sniffDocument(request.document.toStdString()).filter);
+        result.format = detectedFormat(request.document);
     result.status = outcome.failed() ? Status::Failed
                     : options.dryRun ? Status::DryRun
                                      : Status::Converted;

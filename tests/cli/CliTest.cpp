@@ -227,8 +227,10 @@ TEST(Cli, AFailedDocumentIsReportedWithTheConvertersStepAndExitsOne)
     for (const QJsonObject& o : reportObjects(result.out)) {
         if (!o["path"].toString().endsWith("broken.doc")) {
             EXPECT_EQ(o["status"].toString(), "converted");
+            EXPECT_EQ(o["format"].toString(), "MS Word 97");
             continue;
         }
+        EXPECT_EQ(o["format"].toString(), "compound file");
         seen = true;
         EXPECT_EQ(o["status"].toString(), "failed");
         EXPECT_EQ(o["step"].toInt(), 102);
