@@ -103,7 +103,7 @@ int main(int argc, char** argv)
             application->quit();
         }
         // As the batch run does before "Done.": the new templates reach the disk.
-        quillore::flushNewFiles();
+        (void)quillore::flushNewFiles();
         return secondsSince(start);
     };
 

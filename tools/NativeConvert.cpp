@@ -81,7 +81,7 @@ bool g_flush = true;
 // New templates reach the disk once, at the end, as at the end of a run in the window.
 int finish(bool ok)
 {
-    const std::string problem = g_flush ? quillore::flushNewFiles() : std::string();
+    const std::string problem = g_flush ? quillore::flushNewFiles().problem : std::string();
     if (!problem.empty())
         std::fprintf(stderr, "flushing the new templates: %s\n", problem.c_str());
     return ok && problem.empty() ? 0 : 1;

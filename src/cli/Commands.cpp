@@ -286,7 +286,7 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
     summary.interrupted = interrupted();
     summary.notStarted = static_cast<int>(documents.size() - run.results.size());
     // The new templates reach the disk before the summary counts them as written.
-    const std::string unflushed = options.dryRun ? std::string() : flushNewFiles();
+    const std::string unflushed = options.dryRun ? std::string() : flushNewFiles().problem;
     if (!unflushed.empty())
         summary.warnings << QStringLiteral("The new templates may not all be on the disk yet: ") +
                                 QString::fromStdString(unflushed);

@@ -61,8 +61,9 @@ void BatchRun::PushButton2_Click(JobList& list, MainWindowPort& window)
         trap.step(126, [&] {
             window.setMousePointer(MousePointer::Default);
             // The templates this run made reach the disk before the run says it is done.
-            if (const std::string problem = flushNewFiles(); !problem.empty())
-                throw AppError("The new templates may not all be on the disk yet: " + problem, 0);
+            if (const WriteResult flushed = flushNewFiles(); !flushed)
+                throw AppError(
+                    "The new templates may not all be on the disk yet: " + flushed.problem, 0);
         });
         trap.step(128, [&] { window.setProgressValue(0); });
         trap.step(130, [&] { window.setProgressText(QStringLiteral("Progress Bar")); });

@@ -42,40 +42,65 @@ struct WriteOptions {
     std::string document;
 };
 
+// Why a write left the target as it was.
+enum class WriteRefusal {
+    None,       // written
+    Link,       // the target is a symbolic link
+    Folder,     // the target is a folder, or the path names one
+    NotAFile,   // a device, a pipe, ...
+    Document,   // the target is the document itself
+    ReadOnly,   // read-only, not this user's to write, or its owner and group cannot be kept
+    Taken,      // another file appeared at the name while the template was written
+    SystemError // the system refused: see error
+};
+
+// The outcome of a write: what the platform says, for the conversion to report.
+struct [[nodiscard]] WriteResult {
+    WriteRefusal refusal = WriteRefusal::None;
+    int error = 0;       // SystemError: the system's error number (on Windows the Win32 code)
+    std::string problem; // a plain description of why nothing was written; empty when written
+
+    bool ok() const { return refusal == WriteRefusal::None; }
+    explicit operator bool() const { return ok(); }
+};
+
 // Puts data at the path so that the path only ever holds its old file (or nothing) or the
 // whole new file. The rules, checked at the moment of writing on the opened folder:
 // - a target that is a symbolic link (dangling or not) is neither written through nor
 //   replaced;
 // - a target whose permission bits say read-only is refused, also for the administrator;
+//   so is one this user may not write (by the effective user and groups) and one whose
+//   owner and group cannot be kept;
 // - the document itself is never the target (see WriteOptions);
 // - a replaced template keeps its owner, group and mode, and its new content reaches the
 //   disk before it takes the old one's place;
 // - a new template is flushed by flushNewFiles();
 // - the temporary file is unnamed where the file system allows it, otherwise a short name
-//   of fixed length that is removed on every failure; such names left by a process that no
-//   longer runs are removed when a template is next written in that folder.
-// Returns a plain description of why nothing was written, or an empty string.
-std::string replaceFileContents(const std::string& path, const char* data, std::size_t size,
+//   of fixed length that is removed on every failure. Such a name says which machine and
+//   process wrote it: one left by a process of this machine that no longer runs, or older
+//   than a day, is removed when a template is next written in that folder (with the lock
+//   file an office program may have left beside it).
+WriteResult replaceFileContents(const std::string& path, const char* data, std::size_t size,
                                 const WriteOptions& options = {});
 
 // The same for a file another program has written completely (in the target's folder or
 // anywhere else): it is put at the target under the same rules. The written file is gone
 // afterwards, whether or not it could be put in place.
-std::string commitWrittenFile(const std::string& writtenPath, const std::string& target,
+WriteResult commitWrittenFile(const std::string& writtenPath, const std::string& target,
                               const WriteOptions& options = {});
 
 // A new temporary name in the target's folder, of the kind the seam recognises (a stale one
-// whose process has gone is swept there later), for another program to write the template
-// at before commitWrittenFile puts it in place.
+// is swept there later), for another program to write the template at before
+// commitWrittenFile puts it in place.
 std::string temporaryPathBeside(const std::string& target);
 
 // Flushes every template created since the last call to the disk, with the folders that
-// name them. A run calls it once at its end, before it says it is done. Returns a plain
-// description of the first failure, or an empty string.
-std::string flushNewFiles();
+// name them. A run calls it once at its end, before it says it is done. The problem names
+// the first failure.
+WriteResult flushNewFiles();
 
-// True when the temporary names this seam gives are recognised in the name (a file name
-// without its folder).
+// True when the name (a file name without its folder) is one of the temporary names this
+// seam gives, or the lock file an office program makes beside such a name.
 bool isTemporaryName(const std::string& name);
 
 // True when both paths lead to the same file on disk (links followed; hard links count).
@@ -94,6 +119,8 @@ enum class WriteStep {
     UnnamedTemporary, // creating the unnamed temporary file (fail it to force a named one)
     NamedTemporary,   // creating the named temporary file
     Write,            // writing the content
+    Access,           // asking whether this user may write the existing template
+    Owner,            // giving the new content the replaced template's owner and group
     Flush,            // flushing a replaced template's content
     Place,            // the rename or link that puts the file at the target
     FlushNew,         // flushing a new template at the end of a run (flushNewFiles)

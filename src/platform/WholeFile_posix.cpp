@@ -1,11 +1,13 @@
 #include "platform/WholeFile.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <ctime>
+#include <fstream>
+#include <functional>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,31 +17,44 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/WholeFileCommon.h"
+
 namespace quillore {
+
+namespace wholefile {
+
+std::string hostIdentityText()
+{
+    // Processes are visible to each other within one kernel boot and one process-id
+    // namespace: a container has its own, another machine another boot.
+    std::string text;
+    std::ifstream boot("/proc/sys/kernel/random/boot_id");
+    std::getline(boot, text);
+    struct stat ns {};
+    if (::stat("/proc/self/ns/pid", &ns) == 0)
+        text += ':' + std::to_string(ns.st_ino);
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0)
+        text += ':' + std::string(host);
+    return text;
+}
+
+unsigned long processId()
+{
+    return static_cast<unsigned long>(::getpid());
+}
+
+bool processGone(unsigned long id)
+{
+    return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace wholefile
 
 namespace {
 
-// ".~ql" + 8 hex digits of the process id + 4 of a counter + ".tmp": 20 bytes whatever the
-// target's name, so a template whose name is as long as the file system allows can still be
-// replaced through a temporary file beside it.
-constexpr const char* kTemporaryPrefix = ".~ql";
-constexpr const char* kTemporarySuffix = ".tmp";
-constexpr std::size_t kTemporaryNameSize = 20;
-
-std::mutex g_hookMutex;
-WriteFaultHook g_hook;
-
-std::mutex g_stateMutex;
-std::vector<std::string> g_newFiles; // created since the last flush
-// Folders whose stale temporary files were removed, by path and identity (a folder made in
-// the place of a removed one may get its number again).
-std::set<std::pair<std::string, std::pair<dev_t, ino_t>>> g_foldersSwept;
-
-int injected(WriteStep step, const std::string& target)
-{
-    const std::lock_guard lock(g_hookMutex);
-    return g_hook ? g_hook(step, target) : 0;
-}
+using wholefile::injected;
+using wholefile::refused;
 
 std::string describe(int error)
 {
@@ -67,6 +82,11 @@ std::string describe(int error)
     }
 }
 
+WriteResult failure(int error)
+{
+    return wholefile::systemError(error, describe(error));
+}
+
 struct Descriptor {
     int fd = -1;
     Descriptor() = default;
@@ -88,16 +108,6 @@ std::pair<std::string, std::string> splitPath(const std::string& path)
     if (slash == std::string::npos)
         return {".", path};
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-std::string temporaryName()
-{
-    static std::atomic<unsigned> counter{0};
-    char name[32];
-    std::snprintf(name, sizeof name, "%s%08x%04x%s", kTemporaryPrefix,
-                  static_cast<unsigned>(::getpid()), counter.fetch_add(1) & 0xFFFFu,
-                  kTemporarySuffix);
-    return name;
 }
 
 int writeAll(int fd, const char* data, std::size_t size)
@@ -131,49 +141,60 @@ int copyAll(int from, int to)
     }
 }
 
-// Judges what lies at the name now, without following a link. Empty when it may be written.
-std::string judgeTarget(int dir, const std::string& name, const struct stat* document,
-                        struct stat& st, bool& exists)
+// May this user write the file, by the effective user and its groups (and any access
+// list)? The administrator may write anything; the owner's bit already held them back.
+bool mayWrite(int dir, const std::string& name, const std::string& target)
+{
+    if (const int fault = injected(WriteStep::Access, target))
+        return fault != EACCES && fault != EPERM;
+    if (::geteuid() == 0)
+        return true;
+    if (::faccessat(dir, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    // A read-only disk is said as such when the temporary file cannot be made.
+    return errno != EACCES && errno != EPERM;
+}
+
+// Judges what lies at the name now, without following a link.
+WriteResult judgeTarget(int dir, const std::string& name, const std::string& target,
+                        const struct stat* document, struct stat& st, bool& exists)
 {
     exists = false;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return {};
-        return describe(errno);
+        return failure(errno);
     }
     exists = true;
     if (S_ISLNK(st.st_mode))
-        return "it is a symbolic link, and Quillore neither writes through a link nor replaces it";
+        return refused(WriteRefusal::Link);
     if (S_ISDIR(st.st_mode))
-        return "it is a folder";
+        return refused(WriteRefusal::Folder);
     if (!S_ISREG(st.st_mode))
-        return "it is not a regular file";
+        return refused(WriteRefusal::NotAFile);
     if (document && st.st_dev == document->st_dev && st.st_ino == document->st_ino)
-        return "it is the document itself, which is never replaced";
+        return refused(WriteRefusal::Document);
     // The owner's write bit, as the file's read-only attribute shows it: the administrator,
     // who may write anyway, is held to it like everyone else.
     if (!(st.st_mode & S_IWUSR))
-        return "it is read-only";
+        return refused(WriteRefusal::ReadOnly);
+    // In a folder anyone may write, anyone could rename over another user's template: the
+    // template's own permissions decide.
+    if (!mayWrite(dir, name, target))
+        return refused(WriteRefusal::ReadOnly, wholefile::kReadOnlyForThisUser);
     return {};
 }
 
-bool processGone(unsigned pid)
-{
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-// Temporary files whose writer was killed: the next write into that folder removes them.
-// Each folder is looked through once per process.
+// Temporary files (and their office lock files) whose writer has gone, or that are older
+// than a day: the next write into that folder removes them. Each folder is looked through
+// once per process.
 void sweepStaleTemporaries(const std::string& folder, int dir)
 {
     struct stat st {};
-    if (::fstat(dir, &st) != 0)
+    if (::fstat(dir, &st) != 0 ||
+        !wholefile::firstSweepOf(folder + '\n' + std::to_string(st.st_dev) + ':' +
+                                 std::to_string(st.st_ino)))
         return;
-    {
-        const std::lock_guard lock(g_stateMutex);
-        if (!g_foldersSwept.insert({folder, {st.st_dev, st.st_ino}}).second)
-            return;
-    }
     const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
         return;
@@ -182,16 +203,14 @@ void sweepStaleTemporaries(const std::string& folder, int dir)
         ::close(listing);
         return;
     }
-    const auto self = static_cast<unsigned>(::getpid());
+    const std::time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(entries)) {
         const std::string name = entry->d_name;
         if (!isTemporaryName(name))
             continue;
-        const unsigned pid = static_cast<unsigned>(
-            std::stoul(name.substr(std::strlen(kTemporaryPrefix), 8), nullptr, 16));
         struct stat file {};
-        if (pid != self && processGone(pid) &&
-            ::fstatat(dir, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode))
+        if (::fstatat(dir, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(file.st_mode) && wholefile::isStale(name, now - file.st_mtime))
             ::unlinkat(dir, name.c_str(), 0);
     }
     ::closedir(entries);
@@ -205,178 +224,214 @@ struct Source {
     int writtenFd = -1;
 };
 
-std::string put(const std::string& path, const WriteOptions& options, const Source& source)
-{
-    if (path.empty())
-        return "the path is empty";
-    const auto [folder, name] = splitPath(path);
-    if (name.empty() || name == "." || name == "..")
-        return "the path names a folder";
-    const Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd < 0)
-        return describe(errno);
+// A template on its way to its name: the opened folder, what lies at the name, and the
+// temporary file that holds the new content. Whatever was made and not placed is removed.
+struct Pending {
+    std::string path;
+    std::string folder;
+    std::string name;
+    Descriptor dir;
     struct stat document {};
-    const bool haveDocument =
-        !options.document.empty() && ::stat(options.document.c_str(), &document) == 0;
-    const struct stat* documentStat = haveDocument ? &document : nullptr;
-
+    bool haveDocument = false;
     struct stat existing {};
     bool replacing = false;
-    if (std::string problem = judgeTarget(dir.fd, name, documentStat, existing, replacing);
-        !problem.empty())
-        return problem;
-    sweepStaleTemporaries(folder, dir.fd);
-
-    struct stat folderStat {};
-    ::fstat(dir.fd, &folderStat);
-    bool adopt = false;
-    if (!source.writtenPath.empty()) {
-        struct stat written {};
-        adopt = ::fstat(source.writtenFd, &written) == 0 && written.st_dev == folderStat.st_dev;
-    }
-
     Descriptor file;
     std::string temporary; // the temporary file's name in the folder, when it has one
     bool unnamed = false;
-    if (adopt) {
-        file.fd = ::dup(source.writtenFd);
-        if (file.fd < 0)
-            return describe(errno);
-    } else {
-        const mode_t mode = replacing ? 0600 : 0666;
-#ifdef O_TMPFILE
-        // An unnamed file becomes visible only once it is complete: a kill before the link
-        // leaves nothing behind at all.
-        // The unnamed file is given its name through /proc; without /proc, a named one.
-        static const bool haveProc = ::access("/proc/self/fd", X_OK) == 0;
-        int error = injected(WriteStep::UnnamedTemporary, path);
-        if (error == 0 && !haveProc)
-            error = EOPNOTSUPP;
-        if (error == 0) {
-            file.fd = ::openat(dir.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-            error = file.fd < 0 ? errno : 0;
-        }
-        if (file.fd >= 0)
-            unnamed = true;
-        else if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL && error != ENOENT)
-            return describe(error);
-#endif
-        for (int attempt = 0; file.fd < 0 && attempt < 1000; ++attempt) {
-            if (const int fault = injected(WriteStep::NamedTemporary, path))
-                return describe(fault);
-            temporary = temporaryName();
-            file.fd = ::openat(dir.fd, temporary.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (file.fd < 0 && errno != EEXIST)
-                return describe(errno);
-        }
-        if (file.fd < 0)
-            return describe(EEXIST);
-    }
+    bool adopted = false; // the file is the one another program wrote
+    bool placed = false;
 
-    // From here on every failure removes what was made.
-    const auto failWith = [&](const std::string& problem) {
+    explicit Pending(std::string target) : path(std::move(target)) {}
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    ~Pending()
+    {
         file.reset();
-        if (!temporary.empty())
+        if (!placed && !temporary.empty() && dir.fd >= 0)
             ::unlinkat(dir.fd, temporary.c_str(), 0);
-        return problem;
-    };
-
-    if (!adopt) {
-        int error = injected(WriteStep::Write, path);
-        if (error == 0)
-            error = source.fill(file.fd);
-        if (error != 0)
-            return failWith(describe(error));
     }
-    if (replacing) {
+    const struct stat* documentStat() const { return haveDocument ? &document : nullptr; }
+};
+
+// Opens the folder, judges the target, and makes the temporary file with the content.
+WriteResult create(Pending& p, const WriteOptions& options, const Source& source)
+{
+    if (p.path.empty())
+        return refused(WriteRefusal::Folder, "the path is empty");
+    std::tie(p.folder, p.name) = splitPath(p.path);
+    if (p.name.empty() || p.name == "." || p.name == "..")
+        return refused(WriteRefusal::Folder, "the path names a folder");
+    p.dir.fd = ::open(p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (p.dir.fd < 0)
+        return failure(errno);
+    p.haveDocument =
+        !options.document.empty() && ::stat(options.document.c_str(), &p.document) == 0;
+    if (WriteResult judged =
+            judgeTarget(p.dir.fd, p.name, p.path, p.documentStat(), p.existing, p.replacing);
+        !judged)
+        return judged;
+    sweepStaleTemporaries(p.folder, p.dir.fd);
+
+    if (!source.writtenPath.empty()) {
+        struct stat folder {};
+        struct stat written {};
+        p.adopted = ::fstat(p.dir.fd, &folder) == 0 && ::fstat(source.writtenFd, &written) == 0 &&
+                    written.st_dev == folder.st_dev;
+    }
+    if (p.adopted) {
+        p.file.fd = ::dup(source.writtenFd);
+        return p.file.fd < 0 ? failure(errno) : WriteResult{};
+    }
+
+    const mode_t mode = p.replacing ? 0600 : 0666;
+#ifdef O_TMPFILE
+    // An unnamed file becomes visible only once it is complete: a kill before the link
+    // leaves nothing behind at all. It is given its name through /proc; without /proc, a
+    // named one.
+    static const bool haveProc = ::access("/proc/self/fd", X_OK) == 0;
+    int error = injected(WriteStep::UnnamedTemporary, p.path);
+    if (error == 0 && !haveProc)
+        error = EOPNOTSUPP;
+    if (error == 0) {
+        p.file.fd = ::openat(p.dir.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        error = p.file.fd < 0 ? errno : 0;
+    }
+    if (p.file.fd >= 0)
+        p.unnamed = true;
+    else if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL && error != ENOENT)
+        return failure(error);
+#endif
+    for (int attempt = 0; p.file.fd < 0 && attempt < 1000; ++attempt) {
+        if (const int fault = injected(WriteStep::NamedTemporary, p.path))
+            return failure(fault);
+        const std::string candidate = wholefile::temporaryName();
+        p.file.fd = ::openat(p.dir.fd, candidate.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (p.file.fd >= 0)
+            p.temporary = candidate;
+        else if (errno != EEXIST)
+            return failure(errno);
+    }
+    if (p.file.fd < 0)
+        return failure(EEXIST);
+
+    int filled = injected(WriteStep::Write, p.path);
+    if (filled == 0)
+        filled = source.fill(p.file.fd);
+    return filled != 0 ? failure(filled) : WriteResult{};
+}
+
+// Gives a replacing template the old one's owner, group and mode, and puts its content on
+// the disk before it takes the old one's place; a new one, made by the administrator, the
+// document's owner and group.
+WriteResult secure(Pending& p)
+{
+    if (p.replacing) {
+        struct stat mine {};
+        if (::fstat(p.file.fd, &mine) != 0)
+            return failure(errno);
         // Only the administrator may give a file away; anyone may keep a group they are in.
-        if (::fchown(file.fd, existing.st_uid, existing.st_gid) != 0 && ::geteuid() == 0)
-            return failWith(describe(errno));
-        // After the owner: changing it clears the set-id bits.
-        if (::fchmod(file.fd, existing.st_mode & 07777) != 0)
-            return failWith(describe(errno));
-        int error = injected(WriteStep::Flush, path);
-        if (error == 0 && ::fsync(file.fd) != 0)
+        // A template that would change hands is not this user's to replace.
+        int error = injected(WriteStep::Owner, p.path);
+        if (error == 0 && (mine.st_uid != p.existing.st_uid || mine.st_gid != p.existing.st_gid) &&
+            ::fchown(p.file.fd, p.existing.st_uid, p.existing.st_gid) != 0)
             error = errno;
         if (error != 0)
-            return failWith(describe(error));
-    } else if (haveDocument && ::geteuid() == 0) {
-        if (::fchown(file.fd, document.st_uid, document.st_gid) != 0)
-            return failWith(describe(errno));
+            return refused(WriteRefusal::ReadOnly, wholefile::kOwnerNotKept);
+        // After the owner: changing it clears the set-id bits.
+        if (::fchmod(p.file.fd, p.existing.st_mode & 07777) != 0)
+            return failure(errno);
+        error = injected(WriteStep::Flush, p.path);
+        if (error == 0 && ::fsync(p.file.fd) != 0)
+            error = errno;
+        if (error != 0)
+            return failure(error);
+    } else if (p.haveDocument && ::geteuid() == 0) {
+        if (::fchown(p.file.fd, p.document.st_uid, p.document.st_gid) != 0)
+            return failure(errno);
     }
+    return {};
+}
 
-    // Judged again right before the file takes its place: the rename and link below never
-    // follow a link, and a new file's link fails when anything has appeared at the name.
+// Judged again right before the file takes its place: the rename and link below never
+// follow a link, and a new file's link fails when anything has appeared at the name.
+WriteResult place(Pending& p, const Source& source)
+{
     struct stat now {};
     bool existsNow = false;
-    if (std::string problem = judgeTarget(dir.fd, name, documentStat, now, existsNow);
-        !problem.empty())
-        return failWith(problem);
-    if (const int fault = injected(WriteStep::Place, path))
-        return failWith(describe(fault));
+    if (WriteResult judged =
+            judgeTarget(p.dir.fd, p.name, p.path, p.documentStat(), now, existsNow);
+        !judged)
+        return judged;
+    if (const int fault = injected(WriteStep::Place, p.path))
+        return failure(fault);
 
-    if (adopt) {
-        file.reset();
+    if (p.adopted) {
+        p.file.reset();
         int result = -1;
         if (!existsNow) {
-            result = ::linkat(AT_FDCWD, source.writtenPath.c_str(), dir.fd, name.c_str(), 0);
+            result = ::linkat(AT_FDCWD, source.writtenPath.c_str(), p.dir.fd, p.name.c_str(), 0);
             if (result != 0 && errno == EEXIST)
-                return "another file appeared at its name meanwhile";
+                return refused(WriteRefusal::Taken);
             if (result == 0)
                 ::unlink(source.writtenPath.c_str());
         }
         // Replacing, or a file system without hard links: the rename is the way.
         if (result != 0 &&
-            ::renameat(AT_FDCWD, source.writtenPath.c_str(), dir.fd, name.c_str()) != 0)
-            return describe(errno);
-    } else if (unnamed) {
+            ::renameat(AT_FDCWD, source.writtenPath.c_str(), p.dir.fd, p.name.c_str()) != 0)
+            return failure(errno);
+    } else if (p.unnamed) {
         char self[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd);
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", p.file.fd);
         if (!existsNow) {
-            if (::linkat(AT_FDCWD, self, dir.fd, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
-                return failWith(errno == EEXIST ? "another file appeared at its name meanwhile"
-                                                : describe(errno));
+            if (::linkat(AT_FDCWD, self, p.dir.fd, p.name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+                return errno == EEXIST ? refused(WriteRefusal::Taken) : failure(errno);
         } else {
-            for (int attempt = 0; temporary.empty() && attempt < 1000; ++attempt) {
-                const std::string candidate = temporaryName();
-                if (::linkat(AT_FDCWD, self, dir.fd, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                    temporary = candidate;
+            for (int attempt = 0; p.temporary.empty() && attempt < 1000; ++attempt) {
+                const std::string candidate = wholefile::temporaryName();
+                if (::linkat(AT_FDCWD, self, p.dir.fd, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                    p.temporary = candidate;
                 else if (errno != EEXIST)
-                    return failWith(describe(errno));
+                    return failure(errno);
             }
-            if (temporary.empty() ||
-                ::renameat(dir.fd, temporary.c_str(), dir.fd, name.c_str()) != 0)
-                return failWith(describe(temporary.empty() ? EEXIST : errno));
+            if (p.temporary.empty())
+                return failure(EEXIST);
+            if (::renameat(p.dir.fd, p.temporary.c_str(), p.dir.fd, p.name.c_str()) != 0)
+                return failure(errno);
         }
-        file.reset();
+        p.file.reset();
     } else {
-        if (::close(file.fd) != 0) {
-            file.fd = -1;
-            return failWith(describe(errno));
-        }
-        file.fd = -1;
+        const int closed = ::close(p.file.fd);
+        p.file.fd = -1;
+        if (closed != 0)
+            return failure(errno);
         if (!existsNow) {
             // A link cannot replace anything, so a name taken meanwhile is never lost.
-            if (::linkat(dir.fd, temporary.c_str(), dir.fd, name.c_str(), 0) == 0) {
-                ::unlinkat(dir.fd, temporary.c_str(), 0);
+            if (::linkat(p.dir.fd, p.temporary.c_str(), p.dir.fd, p.name.c_str(), 0) == 0) {
+                ::unlinkat(p.dir.fd, p.temporary.c_str(), 0);
             } else if (errno == EEXIST) {
-                return failWith("another file appeared at its name meanwhile");
-            } else if (::renameat(dir.fd, temporary.c_str(), dir.fd, name.c_str()) != 0) {
+                return refused(WriteRefusal::Taken);
+            } else if (::renameat(p.dir.fd, p.temporary.c_str(), p.dir.fd, p.name.c_str()) != 0) {
                 // A file system without hard links: the rename is the only way.
-                return failWith(describe(errno));
+                return failure(errno);
             }
-        } else if (::renameat(dir.fd, temporary.c_str(), dir.fd, name.c_str()) != 0) {
-            return failWith(describe(errno));
+        } else if (::renameat(p.dir.fd, p.temporary.c_str(), p.dir.fd, p.name.c_str()) != 0) {
+            return failure(errno);
         }
     }
-
-    const std::lock_guard lock(g_stateMutex);
-    if (!existsNow)
-        g_newFiles.push_back(path);
-    else
-        g_newFiles.push_back(folder + "/"); // the rename itself reaches the disk at the end
+    p.placed = true;
+    wholefile::noteWritten(existsNow ? p.folder + "/" : p.path);
     return {};
+}
+
+WriteResult put(const std::string& path, const WriteOptions& options, const Source& source)
+{
+    Pending pending(path);
+    if (WriteResult created = create(pending, options, source); !created)
+        return created;
+    if (WriteResult secured = secure(pending); !secured)
+        return secured;
+    return place(pending, source);
 }
 
 } // namespace
@@ -439,7 +494,7 @@ ReadOutcome readWholeFile(const std::string& path, std::int64_t maxSize, QByteAr
     return outcome;
 }
 
-std::string replaceFileContents(const std::string& path, const char* data, std::size_t size,
+WriteResult replaceFileContents(const std::string& path, const char* data, std::size_t size,
                                 const WriteOptions& options)
 {
     Source source;
@@ -447,19 +502,20 @@ std::string replaceFileContents(const std::string& path, const char* data, std::
     return put(path, options, source);
 }
 
-std::string commitWrittenFile(const std::string& writtenPath, const std::string& target,
+WriteResult commitWrittenFile(const std::string& writtenPath, const std::string& target,
                               const WriteOptions& options)
 {
     const Descriptor written(::open(writtenPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (written.fd < 0) {
         const int error = errno;
         ::unlink(writtenPath.c_str());
-        return "the written file cannot be read (" + describe(error) + ")";
+        return wholefile::systemError(error,
+                                      "the written file cannot be read (" + describe(error) + ")");
     }
     struct stat st {};
     if (::fstat(written.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::unlink(writtenPath.c_str());
-        return "the written file is not a regular file";
+        return refused(WriteRefusal::NotAFile, "the written file is not a regular file");
     }
     Source source;
     source.writtenPath = writtenPath;
@@ -469,24 +525,20 @@ std::string commitWrittenFile(const std::string& writtenPath, const std::string&
             return errno;
         return copyAll(written.fd, fd);
     };
-    const std::string problem = put(target, options, source);
+    WriteResult result = put(target, options, source);
     // Gone either way: adopted, copied, or refused.
     ::unlink(writtenPath.c_str());
-    return problem;
+    return result;
 }
 
-std::string flushNewFiles()
+WriteResult flushNewFiles()
 {
-    std::vector<std::string> paths;
-    {
-        const std::lock_guard lock(g_stateMutex);
-        paths.swap(g_newFiles);
-    }
-    std::string firstProblem;
+    const std::vector<std::string> paths = wholefile::takeWritten();
+    WriteResult first;
     const auto note = [&](const std::string& what, int error) {
         // A folder removed since (a test's, a user's): nothing of it is left to flush.
-        if (firstProblem.empty() && error != ENOENT)
-            firstProblem = what + ": " + describe(error);
+        if (first && error != ENOENT)
+            first = wholefile::systemError(error, what + ": " + describe(error));
     };
     std::set<std::string> folders;
     for (const std::string& path : paths)
@@ -523,27 +575,13 @@ std::string flushNewFiles()
             note(folder, errno);
     }
 #endif
-    return firstProblem;
+    return first;
 }
 
 std::string temporaryPathBeside(const std::string& target)
 {
     const auto [folder, name] = splitPath(target);
-    return (folder == "/" ? folder : folder + '/') + temporaryName();
-}
-
-bool isTemporaryName(const std::string& name)
-{
-    const std::size_t prefix = std::strlen(kTemporaryPrefix);
-    if (name.size() != kTemporaryNameSize || name.compare(0, prefix, kTemporaryPrefix) != 0 ||
-        name.compare(kTemporaryNameSize - 4, 4, kTemporarySuffix) != 0)
-        return false;
-    for (std::size_t i = prefix; i < kTemporaryNameSize - 4; ++i) {
-        const char c = name[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
+    return (folder == "/" ? folder : folder + '/') + wholefile::temporaryName();
 }
 
 bool sameFile(const std::string& a, const std::string& b)
@@ -552,12 +590,6 @@ bool sameFile(const std::string& a, const std::string& b)
     struct stat sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
-}
-
-void setWriteFaultHook(WriteFaultHook hook)
-{
-    const std::lock_guard lock(g_hookMutex);
-    g_hook = std::move(hook);
 }
 
 } // namespace quillore

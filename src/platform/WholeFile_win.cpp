@@ -1,21 +1,43 @@
 #include "platform/WholeFile.h"
 
-#include <atomic>
-#include <cstdio>
-#include <mutex>
-#include <set>
 #include <vector>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QSysInfo>
 
+#include "platform/WholeFileCommon.h"
 #include "platform/WinFiles_win.h"
 
 namespace quillore {
 
+namespace wholefile {
+
+std::string hostIdentityText()
+{
+    // Process ids are the machine's: its identity and name tell it from others on a share.
+    return (QSysInfo::machineUniqueId() + ':' + QSysInfo::machineHostName().toUtf8()).toStdString();
+}
+
+unsigned long processId()
+{
+    return win::currentProcessId();
+}
+
+bool processGone(unsigned long id)
+{
+    return win::processGone(id);
+}
+
+} // namespace wholefile
+
 namespace {
+
+using wholefile::injected;
+using wholefile::refused;
 
 // The Win32 values used here (this file sees no windows.h).
 constexpr std::uint32_t kReadOnly = 0x1;
@@ -28,38 +50,28 @@ constexpr unsigned long kDiskFull = 112;
 constexpr unsigned long kAlreadyExists = 183;
 constexpr unsigned long kFilenameTooLong = 206;
 
-// ".~ql" + 8 hex digits of the process id + 4 of a counter + ".tmp", as on every system.
-constexpr const char* kTemporaryPrefix = ".~ql";
-constexpr std::size_t kTemporaryNameSize = 20;
-
-std::mutex g_hookMutex;
-WriteFaultHook g_hook;
-std::mutex g_stateMutex;
-std::vector<std::wstring> g_newFiles;
-std::set<std::wstring> g_foldersSwept;
-
-unsigned long injected(WriteStep step, const std::string& target)
-{
-    const std::lock_guard lock(g_hookMutex);
-    return g_hook ? static_cast<unsigned long>(g_hook(step, target)) : 0;
-}
-
-std::string describe(unsigned long code)
+WriteResult failure(unsigned long code)
 {
     switch (code) {
     case kAccessDenied:
-        return "permission denied";
+        return wholefile::systemError(static_cast<int>(code), "permission denied");
     case kDiskFull:
     case kHandleDiskFull:
-        return "the disk is full";
+        return wholefile::systemError(static_cast<int>(code), "the disk is full");
     case kFilenameTooLong:
-        return "the path or the file name is too long for this system";
+        return wholefile::systemError(static_cast<int>(code),
+                                      "the path or the file name is too long for this system");
     case kFileExists:
     case kAlreadyExists:
-        return "another file appeared at its name meanwhile";
+        return refused(WriteRefusal::Taken);
     default:
-        return win::systemMessage(code);
+        return wholefile::systemError(static_cast<int>(code), win::systemMessage(code));
     }
+}
+
+WriteResult failure(const QFile& file)
+{
+    return wholefile::systemError(0, file.errorString().toStdString());
 }
 
 std::wstring wide(const QString& path)
@@ -69,15 +81,12 @@ std::wstring wide(const QString& path)
 
 QString temporaryPath(const QString& folder)
 {
-    static std::atomic<unsigned> counter{0};
-    char name[32];
-    std::snprintf(name, sizeof name, "%s%08lx%04x.tmp", kTemporaryPrefix,
-                  win::currentProcessId() & 0xFFFFFFFFul, counter.fetch_add(1) & 0xFFFFu);
-    return folder + QLatin1Char('/') + QString::fromLatin1(name);
+    return folder + QLatin1Char('/') + QString::fromStdString(wholefile::temporaryName());
 }
 
-// Judges what lies at the target now. Empty when it may be written.
-std::string judgeTarget(const QString& target, const std::string& document, bool& exists)
+// Judges what lies at the target now.
+WriteResult judgeTarget(const QString& target, const std::string& path, const std::string& document,
+                        bool& exists)
 {
     exists = false;
     std::uint32_t attributes = 0;
@@ -86,100 +95,132 @@ std::string judgeTarget(const QString& target, const std::string& document, bool
     } catch (const win::FileAttributeError& e) {
         if (e.kind() == win::FileAttributeError::Kind::PathNotFound)
             return {};
-        return describe(e.code());
+        return failure(e.code());
     }
     exists = true;
     if (attributes & kReparsePoint)
-        return "it is a symbolic link, and Quillore neither writes through a link nor replaces it";
+        return refused(WriteRefusal::Link);
     if (attributes & kDirectory)
-        return "it is a folder";
+        return refused(WriteRefusal::Folder);
     if (!document.empty() && win::sameFile(wide(target), win::widen(document)))
-        return "it is the document itself, which is never replaced";
+        return refused(WriteRefusal::Document);
     if (attributes & kReadOnly)
-        return "it is read-only";
+        return refused(WriteRefusal::ReadOnly);
+    if (const int fault = injected(WriteStep::Access, path); fault != 0)
+        return refused(WriteRefusal::ReadOnly, wholefile::kReadOnlyForThisUser);
     return {};
 }
 
 void sweepStaleTemporaries(const QString& folder)
 {
-    {
-        const std::lock_guard lock(g_stateMutex);
-        if (!g_foldersSwept.insert(wide(folder)).second)
-            return;
-    }
-    const QStringList names =
-        QDir(folder).entryList({QStringLiteral(".~ql*.tmp")}, QDir::Files | QDir::Hidden);
-    for (const QString& name : names) {
-        if (!isTemporaryName(name.toStdString()))
-            continue;
-        const unsigned long pid = name.mid(4, 8).toULong(nullptr, 16);
-        if (pid != win::currentProcessId() && win::processGone(pid))
-            QFile::remove(folder + QLatin1Char('/') + name);
+    if (!wholefile::firstSweepOf(QDir::cleanPath(folder).toLower().toStdString()))
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {QStringLiteral(".~ql*.tmp"), QStringLiteral(".~lock..~ql*.tmp#")},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const std::string name = entry.fileName().toStdString();
+        if (isTemporaryName(name) && wholefile::isStale(name, entry.lastModified().secsTo(now)))
+            QFile::remove(entry.absoluteFilePath());
     }
 }
 
-std::string put(const std::string& path, const WriteOptions& options,
-                const std::function<bool(QFile&)>& fill)
-{
-    if (path.empty())
-        return "the path is empty";
-    const QString target = QDir::fromNativeSeparators(QString::fromStdString(path));
-    const QFileInfo info(target);
-    const QString folder = info.absolutePath();
-    if (info.fileName().isEmpty())
-        return "the path names a folder";
-    if (!QFileInfo(folder).isDir())
-        return "its folder does not exist";
-    bool replacing = false;
-    if (std::string problem = judgeTarget(target, options.document, replacing); !problem.empty())
-        return problem;
-    sweepStaleTemporaries(folder);
-
+// A template on its way to its name; whatever was made and not placed is removed.
+struct Pending {
+    std::string path;
+    QString target;
     QString temporary;
     QFile file;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        if (const unsigned long fault = injected(WriteStep::NamedTemporary, path))
-            return describe(fault);
-        temporary = temporaryPath(folder);
-        file.setFileName(temporary);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            break;
-        if (QFileInfo::exists(temporary))
-            continue;
-        return file.errorString().toStdString();
-    }
-    if (!file.isOpen())
-        return describe(kFileExists);
-    const auto failWith = [&](const std::string& problem) {
+    bool replacing = false;
+    bool placed = false;
+
+    explicit Pending(std::string p) : path(std::move(p)) {}
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    ~Pending()
+    {
         file.close();
-        QFile::remove(temporary);
-        return problem;
-    };
-    if (const unsigned long fault = injected(WriteStep::Write, path))
-        return failWith(describe(fault));
-    if (!fill(file) || !file.flush())
-        return failWith(file.errorString().toStdString());
-    file.close();
-    if (replacing) {
-        unsigned long error = injected(WriteStep::Flush, path);
-        if (error == 0)
-            error = win::flushFile(wide(temporary));
-        if (error != 0)
-            return failWith(describe(error));
+        if (!placed && !temporary.isEmpty())
+            QFile::remove(temporary);
     }
-    bool existsNow = false;
-    if (std::string problem = judgeTarget(target, options.document, existsNow); !problem.empty())
-        return failWith(problem);
-    unsigned long error = injected(WriteStep::Place, path);
-    if (error == 0)
-        error = win::moveFile(wide(temporary), wide(target), existsNow);
-    if (error != 0)
-        return failWith(describe(error));
-    if (!existsNow) {
-        const std::lock_guard lock(g_stateMutex);
-        g_newFiles.push_back(wide(target));
+};
+
+WriteResult create(Pending& p, const WriteOptions& options, const std::function<bool(QFile&)>& fill)
+{
+    if (p.path.empty())
+        return refused(WriteRefusal::Folder, "the path is empty");
+    p.target = QDir::fromNativeSeparators(QString::fromStdString(p.path));
+    const QFileInfo info(p.target);
+    const QString folder = info.absolutePath();
+    if (info.fileName().isEmpty())
+        return refused(WriteRefusal::Folder, "the path names a folder");
+    if (!QFileInfo(folder).isDir())
+        return wholefile::systemError(0, "its folder does not exist");
+    if (WriteResult judged = judgeTarget(p.target, p.path, options.document, p.replacing); !judged)
+        return judged;
+    sweepStaleTemporaries(folder);
+
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (const unsigned long fault =
+                static_cast<unsigned long>(injected(WriteStep::NamedTemporary, p.path)))
+            return failure(fault);
+        const QString candidate = temporaryPath(folder);
+        p.file.setFileName(candidate);
+        if (p.file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            p.temporary = candidate;
+            break;
+        }
+        if (QFileInfo::exists(candidate))
+            continue;
+        return failure(p.file);
     }
+    if (!p.file.isOpen())
+        return failure(kFileExists);
+    if (const unsigned long fault = static_cast<unsigned long>(injected(WriteStep::Write, p.path)))
+        return failure(fault);
+    if (!fill(p.file) || !p.file.flush())
+        return failure(p.file);
+    p.file.close();
     return {};
+}
+
+// A replaced template's content reaches the disk before it takes the old one's place.
+WriteResult secure(Pending& p)
+{
+    if (!p.replacing)
+        return {};
+    unsigned long error = static_cast<unsigned long>(injected(WriteStep::Flush, p.path));
+    if (error == 0)
+        error = win::flushFile(wide(p.temporary));
+    return error != 0 ? failure(error) : WriteResult{};
+}
+
+WriteResult place(Pending& p, const WriteOptions& options)
+{
+    bool existsNow = false;
+    if (WriteResult judged = judgeTarget(p.target, p.path, options.document, existsNow); !judged)
+        return judged;
+    unsigned long error = static_cast<unsigned long>(injected(WriteStep::Place, p.path));
+    if (error == 0)
+        error = win::moveFile(wide(p.temporary), wide(p.target), existsNow);
+    if (error != 0)
+        return failure(error);
+    p.placed = true;
+    if (!existsNow)
+        wholefile::noteWritten(win::narrow(wide(p.target)));
+    return {};
+}
+
+WriteResult put(const std::string& path, const WriteOptions& options,
+                const std::function<bool(QFile&)>& fill)
+{
+    Pending pending(path);
+    if (WriteResult created = create(pending, options, fill); !created)
+        return created;
+    if (WriteResult secured = secure(pending); !secured)
+        return secured;
+    return place(pending, options);
 }
 
 } // namespace
@@ -208,7 +249,7 @@ ReadOutcome readWholeFile(const std::string& path, std::int64_t maxSize, QByteAr
     return ReadOutcome::Read;
 }
 
-std::string replaceFileContents(const std::string& path, const char* data, std::size_t size,
+WriteResult replaceFileContents(const std::string& path, const char* data, std::size_t size,
                                 const WriteOptions& options)
 {
     return put(path, options, [&](QFile& file) {
@@ -216,16 +257,17 @@ std::string replaceFileContents(const std::string& path, const char* data, std::
     });
 }
 
-std::string commitWrittenFile(const std::string& writtenPath, const std::string& target,
+WriteResult commitWrittenFile(const std::string& writtenPath, const std::string& target,
                               const WriteOptions& options)
 {
     const QString written = QString::fromStdString(writtenPath);
     QFile source(written);
-    std::string problem;
+    WriteResult result;
     if (!source.open(QIODevice::ReadOnly)) {
-        problem = "the written file cannot be read (" + source.errorString().toStdString() + ")";
+        result = wholefile::systemError(0, "the written file cannot be read (" +
+                                               source.errorString().toStdString() + ")");
     } else {
-        problem = put(target, options, [&](QFile& file) {
+        result = put(target, options, [&](QFile& file) {
             std::vector<char> buffer(1 << 20);
             for (;;) {
                 const qint64 n = source.read(buffer.data(), static_cast<qint64>(buffer.size()));
@@ -240,25 +282,21 @@ std::string commitWrittenFile(const std::string& writtenPath, const std::string&
         source.close();
     }
     QFile::remove(written);
-    return problem;
+    return result;
 }
 
-std::string flushNewFiles()
+WriteResult flushNewFiles()
 {
-    std::vector<std::wstring> paths;
-    {
-        const std::lock_guard lock(g_stateMutex);
-        paths.swap(g_newFiles);
-    }
-    std::string firstProblem;
-    for (const std::wstring& path : paths) {
-        unsigned long error = injected(WriteStep::FlushNew, win::narrow(path));
+    WriteResult first;
+    for (const std::string& path : wholefile::takeWritten()) {
+        unsigned long error = static_cast<unsigned long>(injected(WriteStep::FlushNew, path));
         if (error == 0)
-            error = win::flushFile(path);
-        if (error != 0 && firstProblem.empty())
-            firstProblem = win::narrow(path) + ": " + describe(error);
+            error = win::flushFile(win::widen(path));
+        if (error != 0 && first)
+            first = wholefile::systemError(static_cast<int>(error),
+                                           path + ": " + failure(error).problem);
     }
-    return firstProblem;
+    return first;
 }
 
 std::string temporaryPathBeside(const std::string& target)
@@ -267,28 +305,9 @@ std::string temporaryPathBeside(const std::string& target)
     return temporaryPath(info.absolutePath()).toStdString();
 }
 
-bool isTemporaryName(const std::string& name)
-{
-    if (name.size() != kTemporaryNameSize || name.compare(0, 4, kTemporaryPrefix) != 0 ||
-        name.compare(kTemporaryNameSize - 4, 4, ".tmp") != 0)
-        return false;
-    for (std::size_t i = 4; i < kTemporaryNameSize - 4; ++i) {
-        const char c = name[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
-}
-
 bool sameFile(const std::string& a, const std::string& b)
 {
     return win::sameFile(win::widen(a), win::widen(b));
-}
-
-void setWriteFaultHook(WriteFaultHook hook)
-{
-    const std::lock_guard lock(g_hookMutex);
-    g_hook = std::move(hook);
 }
 
 } // namespace quillore

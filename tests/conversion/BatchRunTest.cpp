@@ -197,7 +197,7 @@ TEST_F(BatchRunTest, TheNewTemplatesReachTheDiskBeforeDone)
     QTemporaryDir dir;
     list.rows << dir.filePath("a.doc") << dir.filePath("b.doc");
     engine.onSaveAs = [&](const std::string& target, TemplateFormat) {
-        EXPECT_EQ(replaceFileContents(target, "template", 8), "");
+        EXPECT_TRUE(replaceFileContents(target, "template", 8).ok());
     };
     for (const int failure : {0, EIO}) {
         SCOPED_TRACE(failure);

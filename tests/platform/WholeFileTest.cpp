@@ -14,7 +14,10 @@
 #ifndef _WIN32
 #include <cerrno>
 
+#include <ctime>
+
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -27,7 +30,8 @@ namespace {
 std::string replace(const QString& path, const QByteArray& bytes)
 {
     return replaceFileContents(QFile::encodeName(path).toStdString(), bytes.constData(),
-                               static_cast<std::size_t>(bytes.size()));
+                               static_cast<std::size_t>(bytes.size()))
+        .problem;
 }
 
 } // namespace
@@ -128,12 +132,17 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
-std::string replaceFor(const QString& path, const QByteArray& bytes, const QString& document)
+WriteResult writeFor(const QString& path, const QByteArray& bytes, const QString& document)
 {
     WriteOptions options;
     options.document = encoded(document).toStdString();
     return replaceFileContents(encoded(path).toStdString(), bytes.constData(),
                                static_cast<std::size_t>(bytes.size()), options);
+}
+
+std::string replaceFor(const QString& path, const QByteArray& bytes, const QString& document)
+{
+    return writeFor(path, bytes, document).problem;
 }
 
 // Every name in the folder, hidden ones too, links included.
@@ -251,14 +260,24 @@ TEST(WholeFilePermissions, RefusalsAndFailuresLeaveTheTargetAndNoTemporaryFile)
         const char* what;
         WriteStep step;
         int error; // 0: the target is made read-only by its permission bits instead
+        WriteRefusal refusal;
         const char* says;
+        bool newToo; // a new template fails the same way
     } cases[] = {
-        {"a read-only template (for the administrator too)", WriteStep::Write, 0, "read-only"},
+        {"a read-only template (for the administrator too)", WriteStep::Write, 0,
+         WriteRefusal::ReadOnly, "read-only", false},
+        {"a template this user may not write (another's, in a folder anyone may write)",
+         WriteStep::Access, EACCES, WriteRefusal::ReadOnly, "read-only for this user", false},
+        {"a template whose owner and group cannot be kept", WriteStep::Owner, EPERM,
+         WriteRefusal::ReadOnly, "its owner and group cannot be kept", false},
         {"no permission to create a file in the folder", WriteStep::NamedTemporary, EACCES,
-         "permission denied"},
-        {"a full disk while writing", WriteStep::Write, ENOSPC, "the disk is full"},
-        {"a failing flush", WriteStep::Flush, EIO, "Input/output error"},
-        {"a refused rename", WriteStep::Place, EACCES, "permission denied"},
+         WriteRefusal::SystemError, "permission denied", true},
+        {"a full disk while writing", WriteStep::Write, ENOSPC, WriteRefusal::SystemError,
+         "the disk is full", true},
+        {"a failing flush", WriteStep::Flush, EIO, WriteRefusal::SystemError, "Input/output error",
+         false},
+        {"a refused rename", WriteStep::Place, EACCES, WriteRefusal::SystemError,
+         "permission denied", true},
     };
     for (const bool named : {false, true}) {
         for (const auto& c : cases) {
@@ -278,16 +297,20 @@ TEST(WholeFilePermissions, RefusalsAndFailuresLeaveTheTargetAndNoTemporaryFile)
             else if (named)
                 fault.emplace(WriteStep::Write, 0, true);
 
-            const std::string problem = replaceFor(target, "new template", document);
-            EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+            const WriteResult result = writeFor(target, "new template", document);
+            EXPECT_EQ(result.refusal, c.refusal);
+            EXPECT_NE(result.problem.find(c.says), std::string::npos) << result.problem;
             EXPECT_EQ(readAll(target), "old template");
             EXPECT_EQ(namesIn(dir.path()), before);
 
-            // A new template fails the same way, and leaves nothing either.
-            if (c.error != 0 && c.step != WriteStep::Flush) {
-                const QString fresh = dir.filePath("fresh.dot");
-                EXPECT_NE(replaceFor(fresh, "new", document).find(c.says), std::string::npos);
+            // A new template fails the same way and leaves nothing either, or is written.
+            const QString fresh = dir.filePath("fresh.dot");
+            const WriteResult freshResult = writeFor(fresh, "new", document);
+            if (c.newToo) {
+                EXPECT_NE(freshResult.problem.find(c.says), std::string::npos);
                 EXPECT_EQ(namesIn(dir.path()), before);
+            } else {
+                EXPECT_TRUE(freshResult.ok()) << freshResult.problem;
             }
         }
     }
@@ -345,7 +368,7 @@ TEST(WholeFileNames, TheLongestNamesAreCreatedAndReplacedWithShortTemporaryNames
     EXPECT_NE(replaceFor(tooLong, "x", {}).find("too long"), std::string::npos);
 }
 
-TEST(WholeFileLeftovers, StaleTemporaryFilesOfEndedProcessesGoWhenTheFolderIsWrittenAgain)
+TEST(WholeFileLeftovers, OnlyStaleTemporaryFilesGoWhenTheFolderIsWrittenAgain)
 {
     QTemporaryDir dir;
     // A process that has ended: its id is free until the system reuses it.
@@ -354,22 +377,69 @@ TEST(WholeFileLeftovers, StaleTemporaryFilesOfEndedProcessesGoWhenTheFolderIsWri
         ::_exit(0);
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
-    char stale[32];
-    std::snprintf(stale, sizeof stale, ".~ql%08x0001.tmp", static_cast<unsigned>(child));
-    char live[32];
-    std::snprintf(live, sizeof live, ".~ql%08x0001.tmp", static_cast<unsigned>(::getppid()));
-    writeFile(dir.filePath(stale), "half a template");
-    writeFile(dir.filePath(live), "another run's template in the making");
-    writeFile(dir.filePath(".~qlzzzzzzzz0001.tmp"), "not ours");
-    writeFile(dir.filePath(".a.dot.tmp"), "not ours either");
-    EXPECT_TRUE(isTemporaryName(stale));
-    EXPECT_FALSE(isTemporaryName(".~qlzzzzzzzz0001.tmp"));
+    // ".~ql" + machine (8) + process (8) + counter (4) + ".tmp", as this process names them.
+    const std::string ours = QFileInfo(QString::fromStdString(temporaryPathBeside(
+                                           encoded(dir.filePath("x.dot")).toStdString())))
+                                 .fileName()
+                                 .toStdString();
+    ASSERT_EQ(ours.size(), 28u);
+    // Each case its own counter, so that no two share a name.
+    unsigned counter = 0;
+    const auto named = [&](bool thisMachine, unsigned pid) {
+        std::string name = ours;
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08x%04x", pid, ++counter);
+        name.replace(12, 12, digits);
+        if (!thisMachine)
+            name[4] = name[4] == 'a' ? 'b' : 'a';
+        return name;
+    };
+    const auto older = [&](unsigned pid) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".~ql%08x%04x.tmp", pid, ++counter);
+        return std::string(name);
+    };
+    constexpr int kTwoDays = 2 * 24 * 3600;
+    const auto ended = static_cast<unsigned>(child);
+    const auto live = static_cast<unsigned>(::getppid());
+    const struct {
+        const char* what;
+        std::string name;
+        int age; // seconds
+        bool removed;
+    } cases[] = {
+        {"this machine's, its process ended", named(true, ended), 0, true},
+        {"this machine's, its process alive", named(true, live), 0, false},
+        {"this machine's, its process alive, older than a day", named(true, live), kTwoDays, true},
+        {"another machine's (a share, a container)", named(false, ended), 0, false},
+        {"another machine's, older than a day", named(false, ended), kTwoDays, true},
+        {"the office lock file of a stale one", ".~lock." + named(true, ended) + "#", 0, true},
+        {"the office lock file of another machine's", ".~lock." + named(false, ended) + "#", 0,
+         false},
+        {"the older form without a machine, its process ended", older(ended), 0, false},
+        {"the older form, older than a day", older(live), kTwoDays, true},
+        {"not ours: not hex", ".~qlzzzzzzzzzzzzzzzzzzzz.tmp", kTwoDays, false},
+        {"not ours: another program's", ".a.dot.tmp", kTwoDays, false},
+    };
+    QStringList expected{"a.dot"};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromStdString(c.name));
+        writeFile(path, c.what);
+        const struct timeval times[2] = {{std::time(nullptr) - c.age, 0},
+                                         {std::time(nullptr) - c.age, 0}};
+        ASSERT_EQ(::utimes(encoded(path).constData(), times), 0);
+        if (!c.removed)
+            expected << QString::fromStdString(c.name);
+    }
 
     EXPECT_EQ(replaceFor(dir.filePath("a.dot"), "template", {}), "");
-    QStringList expected{".a.dot.tmp", ".~qlzzzzzzzz0001.tmp", "a.dot", QString::fromLatin1(live)};
     expected.sort();
     EXPECT_EQ(namesIn(dir.path()), expected);
-    EXPECT_EQ(flushNewFiles(), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromStdString(c.name))), !c.removed);
+    }
+    EXPECT_TRUE(flushNewFiles().ok());
 }
 
 TEST(WholeFileCommit, AFileAnotherProgramWroteTakesThePlaceUnderTheSameRules)
@@ -383,7 +453,8 @@ TEST(WholeFileCommit, AFileAnotherProgramWroteTakesThePlaceUnderTheSameRules)
         WriteOptions options;
         options.document = encoded(document).toStdString();
         return commitWrittenFile(encoded(written).toStdString(), encoded(target).toStdString(),
-                                 options);
+                                 options)
+            .problem;
     };
     // New and replaced, from the target's folder and from a work folder.
     writeFile(work + "/out.dot", "from the work folder");

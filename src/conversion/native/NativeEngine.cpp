@@ -214,9 +214,8 @@ private:
     {
         WriteOptions options;
         options.document = m_path;
-        const std::string error = replaceFileContents(target, data, size, options);
-        if (!error.empty())
-            throw OfficeError("Cannot write \"" + target + "\": " + error);
+        if (const WriteResult written = replaceFileContents(target, data, size, options); !written)
+            throw OfficeError("Cannot write \"" + target + "\": " + written.problem);
     }
 
     OfficeApplication& m_fallbackApp;

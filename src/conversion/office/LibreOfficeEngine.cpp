@@ -203,11 +203,12 @@ public:
         // one refused, the owner kept, never a part of one.
         WriteOptions options;
         options.document = m_path.toStdString();
-        const std::string error =
+        const WriteResult committed =
             commitWrittenFile(written.toStdString(), target.toStdString(), options);
-        if (!error.empty())
+        if (!committed)
             fail(QStringLiteral("Cannot write \"%1\": %2")
-                     .arg(QDir::toNativeSeparators(target), QString::fromStdString(error)));
+                     .arg(QDir::toNativeSeparators(target),
+                          QString::fromStdString(committed.problem)));
     }
 
 private:

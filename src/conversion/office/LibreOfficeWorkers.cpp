@@ -635,11 +635,12 @@ public:
                      .arg(QDir::toNativeSeparators(m_path)));
         WriteOptions options;
         options.document = m_path.toStdString();
-        const std::string error =
+        const WriteResult committed =
             commitWrittenFile(temporary.toStdString(), target.toStdString(), options);
-        if (!error.empty())
+        if (!committed)
             fail(QStringLiteral("Cannot write \"%1\": %2")
-                     .arg(QDir::toNativeSeparators(target), QString::fromStdString(error)));
+                     .arg(QDir::toNativeSeparators(target),
+                          QString::fromStdString(committed.problem)));
         ++m_worker->documents;
     }
 
