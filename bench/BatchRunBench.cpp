@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     };
 
     quillore::Form1 form;
-    form.setEndProcess([] {});
+    form.setEndProcess([](int) {});
     form.show();
     for (const QString& document : documents)
         form.jobList().AddFileToList(QDir::toNativeSeparators(document));

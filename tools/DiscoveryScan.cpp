@@ -11,13 +11,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QStringBuilder>
 
-#include "core/PathHelpers.h"
-#include "discovery/FolderWalk.h"
-#include "discovery/FoundFileFilters.h"
+#include "discovery/TreeSearch.h"
 
 using namespace quillore;
+
+namespace {
+
+class Counter : public TreeSearch {
+public:
+    long count = 0;
+
+protected:
+    void found(const QString& path, const DirectoryEntry&) override { count += !path.isEmpty(); }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,22 +55,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s FOLDER EXTENSION | --make FOLDER FOLDERS FILES\n", argv[0]);
         return 2;
     }
-    const QChar separator = nativeSeparator();
-    QString chosen = QDir::cleanPath(QString::fromLocal8Bit(argv[1]));
-    FolderWalk walk;
-    QStringList folders{chosen + separator};
-    walk.GetSubDirectories2016(folders, true);
-    const QString pattern = QStringLiteral("*.") + QString::fromLocal8Bit(argv[2]);
-    long found = 0;
-    for (const QString& entry : folders) {
-        QString folder = entry;
-        folder.chop(1);
-        for (const DirectoryEntry& file : walk.filesInFolder(folder, pattern)) {
-            if (isOfficeLockName(file.name) || !isListableFile(file))
-                continue;
-            found += !NormalizePath(folder % separator % file.name).isEmpty();
-        }
-    }
-    std::printf("%ld\n", found);
+    Counter counter;
+    counter.run(QDir::cleanPath(QString::fromLocal8Bit(argv[1])),
+                {QStringLiteral("*.") + QString::fromLocal8Bit(argv[2])});
+    std::printf("%ld\n", counter.count);
     return 0;
 }

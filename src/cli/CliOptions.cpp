@@ -1,6 +1,8 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace quillore::cli {
 
@@ -8,26 +10,43 @@ namespace {
 
 struct OptionSpec {
     const char* name;
+    const char* shortName; // "" when there is none
     bool takesValue;
     bool forConvert;
     bool forList;
 };
 
 const OptionSpec Specs[] = {
-    {"--to", true, true, false},         {"--ext", true, true, true},
-    {"--output-dir", true, true, false}, {"--skip-existing", false, true, false},
-    {"--jobs", true, true, false},       {"--timeout", true, true, false},
-    {"--dry-run", false, true, false},   {"--report", true, true, false},
-    {"--shard", true, true, true},       {"--quiet", false, true, true},
-    {"--verbose", false, true, true},
+    {"--to", "", true, true, false},
+    {"--ext", "", true, true, true},
+    {"--output", "-o", true, true, false},
+    {"--output-dir", "", true, true, false},
+    {"--skip-existing", "", false, true, false},
+    {"--jobs", "-j", true, true, false},
+    {"--timeout", "", true, true, false},
+    {"--dry-run", "", false, true, false},
+    {"--report", "", true, true, false},
+    {"--shard", "", true, true, true},
+    {"--quiet", "-q", false, true, true},
+    {"--verbose", "-v", false, true, true},
 };
 
 const OptionSpec* findSpec(const QString& name)
 {
     for (const OptionSpec& spec : Specs)
-        if (name == QLatin1String(spec.name))
+        if (name == QLatin1String(spec.name) ||
+            (*spec.shortName && name == QLatin1String(spec.shortName)))
             return &spec;
     return nullptr;
+}
+
+// The template format an output name's extension stands for; empty for any other name.
+QString formatOfName(const QString& name)
+{
+    for (const char* format : {"dot", "dotx"})
+        if (name.endsWith(QLatin1Char('.') + QLatin1String(format), Qt::CaseInsensitive))
+            return QString::fromLatin1(format);
+    return {};
 }
 
 std::optional<int> positiveNumber(const QString& text)
@@ -57,9 +76,10 @@ QString commandName(Command command)
 QString apply(CliOptions& o, const QString& name, const QString& value)
 {
     if (name == QLatin1String("--to")) {
-        if (value != QLatin1String("dot") && value != QLatin1String("dotx"))
+        const QString format = value.toLower();
+        if (format != QLatin1String("dot") && format != QLatin1String("dotx"))
             return QStringLiteral("--to takes dot or dotx, not \"%1\"").arg(value);
-        o.to = value;
+        o.to = format;
     } else if (name == QLatin1String("--ext")) {
         QStringList extensions;
         for (QString e : value.split(QLatin1Char(','))) {
@@ -68,6 +88,10 @@ QString apply(CliOptions& o, const QString& name, const QString& value)
             extensions << e;
         }
         o.extensions = extensions;
+    } else if (name == QLatin1String("--output")) {
+        if (value.isEmpty())
+            return QStringLiteral("--output needs a file name");
+        o.output = value;
     } else if (name == QLatin1String("--output-dir")) {
         if (value.isEmpty())
             return QStringLiteral("--output-dir needs a folder");
@@ -167,10 +191,15 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, int defaultJobs
         if (arg.startsWith(QLatin1String("--")) && eq > 0) {
             name = arg.left(eq);
             value = arg.mid(eq + 1);
+        } else if (!arg.startsWith(QLatin1String("--")) && arg.size() > 2) {
+            // A short option with its value attached, as in -j4 or -oMemo.dot.
+            name = arg.left(2);
+            value = arg.mid(2);
         }
         const OptionSpec* spec = findSpec(name);
         if (!spec) {
-            result.error = QStringLiteral("unknown option \"%1\"").arg(name);
+            result.error = QStringLiteral("unknown option \"%1\"")
+                               .arg(arg.startsWith(QLatin1String("--")) ? name : arg);
             return result;
         }
         if ((o.command == Command::Convert && !spec->forConvert) ||
@@ -189,13 +218,31 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, int defaultJobs
             result.error = QStringLiteral("%1 takes no value").arg(name);
             return result;
         }
-        const QString error = apply(o, name, value.value_or(QString()));
+        const QString error = apply(o, QString::fromLatin1(spec->name), value.value_or(QString()));
         if (!error.isEmpty()) {
             result.error = error;
             return result;
         }
     }
 
+    if (o.command == Command::Convert && !o.output.isEmpty()) {
+        // The format may come from the name, as other converters take it; the two must agree.
+        const QString named = formatOfName(o.output);
+        if (o.to.isEmpty())
+            o.to = named;
+        if (!named.isEmpty() && named != o.to)
+            result.error =
+                QStringLiteral("--output names a .%1 file but --to is %2").arg(named, o.to);
+        else if (!o.outputDir.isEmpty())
+            result.error = QStringLiteral("--output and --output-dir exclude each other");
+        else if (o.shardCount > 0)
+            result.error = QStringLiteral("--output and --shard exclude each other");
+        else if (o.paths.size() > 1)
+            result.error = QStringLiteral("--output names the template of one document; for "
+                                          "several, use --output-dir");
+        if (!result.error.isEmpty())
+            return result;
+    }
     if (o.quiet && o.verbose)
         result.error = QStringLiteral("--quiet and --verbose exclude each other");
     else if (o.command == Command::Check && !o.paths.isEmpty())
@@ -203,45 +250,60 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, int defaultJobs
     else if (o.command != Command::Check && o.paths.isEmpty())
         result.error = QStringLiteral("%1 needs at least one PATH").arg(commandName(o.command));
     else if (o.command == Command::Convert && o.to.isEmpty())
-        result.error = QStringLiteral("convert needs --to dot or --to dotx");
+        result.error = QStringLiteral("convert needs --to dot or --to dotx (or an --output "
+                                      "name ending in .dot or .dotx)");
     return result;
 }
 
 QString usageText()
 {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return QStringLiteral(
-        "Usage:\n"
-        "  quillore-cli convert --to dot|dotx [options] PATH...\n"
-        "  quillore-cli list [--ext EXT[,EXT...]] [--shard K/N] PATH...\n"
-        "  quillore-cli check\n"
-        "  quillore-cli --help | --version\n"
-        "\n"
-        "Re-saves documents as Word templates. Each PATH is a document, or a folder whose\n"
-        "whole tree is searched for documents with the given extensions.\n"
-        "\n"
-        "Commands:\n"
-        "  convert   convert the documents into templates\n"
-        "  list      print the documents convert would take, one per line\n"
-        "  check     say which office program would be used, its version, or why none\n"
-        "\n"
-        "Options:\n"
-        "  --to dot|dotx         the template format (required for convert)\n"
-        "  --ext EXT[,EXT...]    extensions to take from folders; * for every file\n"
-        "                        (default doc,docx,rtf,odt)\n"
-        "  --output-dir DIR      write templates under DIR, mirroring each document's path\n"
-        "                        below the folder given (default: beside the document)\n"
-        "  --skip-existing       leave documents whose template already exists\n"
-        "  --jobs N              conversions in parallel (default: the number of cores)\n"
-        "  --timeout SECONDS     time limit per document for the office program\n"
-        "  --dry-run             everything but writing\n"
-        "  --report FILE         one JSON object per document, - for standard output\n"
-        "  --shard K/N           only the documents in shard K of N (1 <= K <= N)\n"
-        "  --quiet               print only failures\n"
-        "  --verbose             print a line for every document\n"
-        "\n"
-        "Exit status: 0 all converted (or skipped by request), 1 some failed, 2 bad usage or\n"
-        "a path that does not exist, 3 a document needs an office program and none can be\n"
-        "started, 130 interrupted.\n");
+               "Usage:\n"
+               "  quillore-cli convert --to dot|dotx [options] PATH...\n"
+               "  quillore-cli convert [--to dot|dotx] -o TEMPLATE DOCUMENT\n"
+               "  quillore-cli list [--ext EXT[,EXT...]] [--shard K/N] PATH...\n"
+               "  quillore-cli check\n"
+               "  quillore-cli --help | --version\n"
+               "\n"
+               "Re-saves documents as Word templates. Each PATH is a document, or a folder whose\n"
+               "whole tree is searched for documents with the given extensions.\n"
+               "\n"
+               "Commands:\n"
+               "  convert   convert the documents into templates\n"
+               "  list      print the documents convert would take, one per line\n"
+               "  check     say which office program would be used, its version, or why none\n"
+               "\n"
+               "Options:\n"
+               "  --to dot|dotx         the template format, in any case (required for convert,\n"
+               "                        unless the --output name ends in .dot or .dotx)\n"
+               "  --ext EXT[,EXT...]    extensions to take from folders; * for every file\n"
+               "                        (default doc,docx,rtf,odt)\n"
+               "  -o, --output FILE     the template of the one document given (default: beside\n"
+               "                        the document, under its name)\n"
+               "  --output-dir DIR      write templates under DIR, mirroring each document's path\n"
+               "                        below the folder given (default: beside the document)\n"
+               "  --skip-existing       leave documents whose template already exists (default:\n"
+               "                        replace it, never partially)\n"
+               "  -j, --jobs N          conversions in parallel (default: the number of cores,\n"
+               "                        here %1)\n"
+               "  --timeout SECONDS     time limit per document for the office program\n"
+               "                        (default %2)\n"
+               "  --dry-run             everything but writing (default: write)\n"
+               "  --report FILE         one JSON object per document, - for standard output\n"
+               "                        (default: none)\n"
+               "  --shard K/N           only the documents in shard K of N (1 <= K <= N;\n"
+               "                        default: every document)\n"
+               "  -q, --quiet           print only failures and the summary's problems\n"
+               "  -v, --verbose         print a line for every document\n"
+               "  -h, --help            print this text\n"
+               "\n"
+               "Exit status: 0 all converted (or skipped by request), 1 some failed, 2 bad usage "
+               "or\n"
+               "a path that does not exist, 3 a document needs an office program and none can be\n"
+               "started, 130 interrupted.\n")
+        .arg(cores)
+        .arg(DefaultTimeoutSeconds);
 }
 
 } // namespace quillore::cli

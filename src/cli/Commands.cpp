@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include "cli/Console.h"
 #include "cli/Documents.h"
 #include "cli/OfficeWorkers.h"
 #include "cli/Progress.h"
@@ -21,6 +20,9 @@
 #include "conversion/OfficeChecks.h"
 #include "conversion/Word1.h"
 #include "core/ErrorReport.h"
+#include "platform/Console.h"
+#include "platform/Processes.h"
+#include "platform/RawNames.h"
 #include "platform/WholeFile.h"
 
 namespace quillore::cli {
@@ -66,13 +68,12 @@ private:
     bool m_dot;
 };
 
-// The documents the paths stand for, with the scanner's own reports as warnings and the names
-// that cannot be carried (those of the arguments and those found) as skipped. False (after
-// saying why) when a path does not exist.
+// The documents the paths stand for, with the scanner's own reports as warnings, and as
+// failures the names that cannot be carried (those of the arguments and those found) and the
+// folders that could not be searched. False (after saying why) when a path does not exist.
 bool collect(const CliOptions& options, const QStringList& unreadable, FoundDocuments& found,
              Summary& summary)
 {
-    summary.unreadable = unreadable;
     CollectingSink scannerReports;
     {
         ScopedErrorReportSink scoped(scannerReports);
@@ -83,7 +84,9 @@ bool collect(const CliOptions& options, const QStringList& unreadable, FoundDocu
                                 .arg(line.location)
                                 .arg(line.step)
                                 .arg(line.description);
-    summary.unreadable << found.skipped;
+    summary.failures << unreadable << found.failures;
+    summary.failed += static_cast<int>(unreadable.size() + found.failures.size());
+    summary.leftOut = leftOutText(found.leftOut, options.extensions);
     if (!found.missing.isEmpty()) {
         for (const QString& path : found.missing)
             printError(QStringLiteral("no such file or folder: %1").arg(path));
@@ -135,8 +138,9 @@ Plan Run::plan(const Document& document) const
 {
     Plan plan;
     const QString beside = templatePathFor(document.path, format == TemplateFormat::Dot);
-    plan.target =
-        options.outputDir.isEmpty() ? beside : placeUnder(options.outputDir, document, beside);
+    plan.target = !options.output.isEmpty()     ? options.output
+                  : options.outputDir.isEmpty() ? beside
+                                                : placeUnder(options.outputDir, document, beside);
     plan.skip = options.skipExisting &&
                 (QFileInfo::exists(plan.target) || QFileInfo(plan.target).isSymLink());
     plan.office = !plan.skip && !likelyNative(document.path, format);
@@ -167,7 +171,7 @@ DocumentResult Run::convert(const Document& document, const Plan& plan)
         convertOptions.engine =
             plan.office ? &workers.forOfficeDocuments() : &workers.forNativeDocuments();
         convertOptions.dryRun = options.dryRun;
-        if (!options.outputDir.isEmpty())
+        if (!options.outputDir.isEmpty() || !options.output.isEmpty())
             convertOptions.placeTemplate = [&](const QString&) { return plan.target; };
         QString path = document.path;
         DoItByFile(path, window, convertOptions);
@@ -217,6 +221,12 @@ void Run::work()
 int convertCommand(const CliOptions& options, const QStringList& unreadable)
 {
     Summary summary;
+    if (!options.output.isEmpty() && QFileInfo(options.paths.value(0)).isDir()) {
+        printError(QStringLiteral("--output names the template of one document, and \"%1\" is "
+                                  "a folder; use --output-dir")
+                       .arg(options.paths.value(0)));
+        return exitcode::Usage;
+    }
     FoundDocuments found;
     if (!collect(options, unreadable, found, summary))
         return exitcode::Usage;
@@ -247,6 +257,11 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
 
     const int threads = static_cast<int>(
         std::min<qsizetype>(options.jobs, std::max<qsizetype>(documents.size(), 1)));
+    int toNative = 0, toOffice = 0;
+    for (const Document& document : documents)
+        if (const Plan planned = run.plan(document); !planned.skip)
+            ++(planned.office ? toOffice : toNative);
+    progress.begin(toNative, toOffice, threads, places);
     run.running = threads;
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i)
@@ -278,7 +293,8 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
             break;
         case Status::Failed:
             ++summary.failed;
-            summary.failures << failureLine(r);
+            if (!progress.printsFailures())
+                summary.failures << failureLine(r);
             break;
         }
         officeUnavailable = officeUnavailable || r.officeUnavailable;
@@ -307,18 +323,29 @@ int listCommand(const CliOptions& options, const QStringList& unreadable)
     FoundDocuments found;
     if (!collect(options, unreadable, found, summary))
         return exitcode::Usage;
+    // One name a line: a name holding a line break would read as two.
     QString text;
-    for (const Document& d : found.documents)
+    for (const Document& d : found.documents) {
+        if (d.path.contains(QLatin1Char('\n')) || d.path.contains(QLatin1Char('\r'))) {
+            summary.failures << shownName(d.path) +
+                                    QStringLiteral(": the name holds a line break, which a list "
+                                                   "of one name a line cannot show");
+            ++summary.failed;
+            continue;
+        }
         text += d.path + QLatin1Char('\n');
+    }
     printTo(stdout, text);
     QString notes;
-    for (const QString& line : summary.unreadable)
-        notes += QStringLiteral("skipped: ") + line + QLatin1Char('\n');
+    for (const QString& line : summary.failures)
+        notes += QStringLiteral("failed: ") + line + QLatin1Char('\n');
+    if (!options.quiet && !summary.leftOut.isEmpty())
+        notes += QStringLiteral("note: ") + summary.leftOut + QLatin1Char('\n');
     if (!options.quiet)
         for (const QString& line : summary.warnings)
             notes += QStringLiteral("warning: ") + line + QLatin1Char('\n');
     printTo(stderr, notes);
-    return exitcode::Done;
+    return summary.failed > 0 ? exitcode::SomeFailed : exitcode::Done;
 }
 
 int checkCommand()
@@ -375,7 +402,7 @@ int runCli(const QStringList& arguments, const QStringList& unreadable)
     case Command::List:
         return listCommand(options, unreadable);
     case Command::Convert:
-        installInterruptHandlers();
+        deferInterrupts();
         return convertCommand(options, unreadable);
     }
     return exitcode::Usage;

@@ -1,18 +1,23 @@
 #include "cli/Documents.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
-#include "cli/RawNames.h"
+#include "core/ErrorTrap.h"
 #include "core/PathHelpers.h"
-#include "discovery/FolderWalk.h"
-#include "discovery/FoundFileFilters.h"
-#include "discovery/Wildcard.h"
+#include "discovery/TreeSearch.h"
+#include "platform/RawNames.h"
 
 namespace quillore::cli {
+
+const QString NotCarried =
+    QStringLiteral(": the name is not valid UTF-8, so it cannot be carried unchanged; rename it "
+                   "with characters this system's names can hold");
 
 namespace {
 
@@ -32,64 +37,63 @@ QString patternFor(const QString& extension)
            (extension == QLatin1String("*") ? QStringLiteral("*") : extension);
 }
 
+// The extension a left-out file is counted under: ".docm", or "" for a name without one.
+QString extensionOf(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? QString() : name.mid(dot).toLower();
+}
+
+// One folder given, searched as "Add All Word Doc Files In Folder" searches it, once for all
+// the extensions.
+class FolderGiven : public TreeSearch {
+public:
+    FolderGiven(const QString& root, FoundDocuments& found, QSet<QString>& seen)
+        : m_root(root), m_found(found), m_seen(seen)
+    {
+    }
+
+protected:
+    void found(const QString& path, const DirectoryEntry&) override
+    {
+        if (m_seen.contains(path))
+            return;
+        m_seen.insert(path);
+        const QString key = path.startsWith(m_root) ? path.mid(m_root.size()) : GetFileName(path);
+        m_found.documents.append({path, m_root, QDir::fromNativeSeparators(key)});
+    }
+    void leftOut(const DirectoryEntry& file) override { ++m_found.leftOut[extensionOf(file.name)]; }
+    void notCarried(const QString& folder, const DirectoryEntry& entry) override
+    {
+        const QString shown = shownName(QFile::encodeName(folder) + entry.rawName);
+        if (entry.kind == EntryKind::Folder)
+            m_found.failures << shown + nativeSeparator() +
+                                    QStringLiteral(": the folder's name is not valid UTF-8, so "
+                                                   "it cannot be carried unchanged; nothing in "
+                                                   "it was searched");
+        else
+            m_found.failures << shown + NotCarried;
+    }
+    void notListed(const QString& folder, std::exception_ptr error) override
+    {
+        m_found.failures << QStringLiteral("%1: the folder could not be searched: %2")
+                                .arg(shownName(folder), describeException(error));
+    }
+
+private:
+    QString m_root;
+    FoundDocuments& m_found;
+    QSet<QString>& m_seen;
+};
+
 void addFolder(const QString& given, const QStringList& extensions, FoundDocuments& found,
                QSet<QString>& seen)
 {
-    const QString separator(nativeSeparator());
     const QString chosen = withoutTrailingSeparator(QDir::toNativeSeparators(given));
-    const QString root = NormalizePath(chosen + separator);
-    QList<Wildcard> patterns;
+    QStringList patterns;
     for (const QString& extension : extensions)
-        patterns.append(Wildcard(patternFor(extension)));
-
-    // The add-folder command's own steps: seed, walk, list each folder, filter each file.
-    FolderWalk walk;
-    QStringList folders{chosen + separator};
-    walk.GetSubDirectories2016(folders, true);
-    for (const QString& entry : folders) {
-        QString folder = entry;
-        folder.chop(1);
-        // The listing gives such names decoded with replacement characters: a path that leads
-        // nowhere, or to another file.
-        const QList<RawName> undecodable = undecodableNames(folder);
-        QSet<QString> mangled;
-        for (const RawName& raw : undecodable)
-            mangled.insert(raw.decoded);
-        // One extension asks exactly as the command does; several take the folder's whole
-        // listing (in the same name order) and keep what any of them matches.
-        std::vector<DirectoryEntry> files =
-            walk.filesInFolder(folder, extensions.size() == 1 ? patternFor(extensions.first())
-                                                              : QStringLiteral("*.*"));
-        for (const DirectoryEntry& file : files) {
-            if (extensions.size() > 1 &&
-                std::none_of(patterns.cbegin(), patterns.cend(),
-                             [&](const Wildcard& w) { return w.matches(file.name); }))
-                continue;
-            if (mangled.contains(file.name) || isOfficeLockName(file.name) || !isListableFile(file))
-                continue;
-            const QString normalized = NormalizePath(folder + separator + file.name);
-            if (seen.contains(normalized))
-                continue;
-            seen.insert(normalized);
-            const QString key =
-                normalized.startsWith(root) ? normalized.mid(root.size()) : GetFileName(normalized);
-            found.documents.append({normalized, root, QDir::fromNativeSeparators(key)});
-        }
-        for (const RawName& raw : undecodable) {
-            const QString shown = folder + separator + raw.shown;
-            if (raw.folder) {
-                found.skipped << QStringLiteral("%1%2: the folder's name is not valid in the file "
-                                                "system's encoding; nothing in it was searched")
-                                     .arg(shown, separator);
-                continue;
-            }
-            if (std::any_of(patterns.cbegin(), patterns.cend(),
-                            [&](const Wildcard& w) { return w.matches(raw.decoded); }))
-                found.skipped << QStringLiteral("%1: the name is not valid in the file system's "
-                                                "encoding")
-                                     .arg(shown);
-        }
-    }
+        patterns << patternFor(extension);
+    FolderGiven(NormalizePath(chosen + nativeSeparator()), found, seen).run(chosen, patterns);
 }
 
 } // namespace
@@ -113,6 +117,34 @@ FoundDocuments findDocuments(const QStringList& paths, const QStringList& extens
         }
     }
     return found;
+}
+
+QString leftOutText(const QMap<QString, int>& leftOut, const QStringList& extensions)
+{
+    QList<std::pair<QString, int>> counts;
+    int total = 0;
+    for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it) {
+        counts.append({it.key(), it.value()});
+        total += it.value();
+    }
+    if (total == 0)
+        return {};
+    std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        // The most first; names without an extension last among equals.
+        if (a.second != b.second)
+            return a.second > b.second;
+        return !a.first.isEmpty() && b.first.isEmpty();
+    });
+    QStringList parts;
+    for (const auto& [extension, count] : counts)
+        parts << QStringLiteral("%1 %2").arg(count).arg(
+            extension.isEmpty() ? QStringLiteral("without an extension") : extension);
+    return QStringLiteral("--ext %1 left out %2 %3 of the folders given (%4); name their "
+                          "extensions in --ext, or give --ext '*' for every file")
+        .arg(extensions.join(QLatin1Char(',')))
+        .arg(total)
+        .arg(total == 1 ? QStringLiteral("file") : QStringLiteral("files"),
+             parts.join(QStringLiteral(", ")));
 }
 
 quint64 fnv1a64(const QByteArray& bytes)

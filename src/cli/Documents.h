@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -20,15 +21,26 @@ struct FoundDocuments {
     QList<Document> documents;
     // Paths given that do not exist.
     QStringList missing;
-    // Names that are not valid in the file system's encoding: never converted under a
-    // mangled name; each is one line of the summary.
-    QStringList skipped;
+    // Each a failure of the run, one line of the summary: names that are not valid UTF-8
+    // (never converted under a mangled name, and a folder so named never searched), shown
+    // escaped; folders that could not be searched.
+    QStringList failures;
+    // The files of the folders given that no extension of --ext named, by extension (".docm";
+    // "" for a name without one).
+    QMap<QString, int> leftOut;
 };
+
+// What follows a name that cannot be carried in its line of the summary.
+extern const QString NotCarried;
 
 // The documents the paths stand for: a file as it is, a folder's whole tree searched the way
 // "Add All Word Doc Files In Folder" searches it, once for each extension ("*" for every
 // file). A document found twice is taken once.
 FoundDocuments findDocuments(const QStringList& paths, const QStringList& extensions);
+
+// One line saying what --ext left out of the folders given, by extension, and how to take it;
+// empty when nothing was.
+QString leftOutText(const QMap<QString, int>& leftOut, const QStringList& extensions);
 
 // FNV-1a (64 bits) of the bytes.
 quint64 fnv1a64(const QByteArray& bytes);

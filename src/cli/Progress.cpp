@@ -1,6 +1,8 @@
 #include "cli/Progress.h"
 
-#include "cli/Console.h"
+#include <algorithm>
+
+#include "platform/Console.h"
 
 namespace quillore::cli {
 
@@ -28,10 +30,48 @@ void put(std::FILE* out, const QString& text)
 
 } // namespace
 
+std::optional<double> estimateSecondsLeft(const EngineTally& native, const EngineTally& office,
+                                          int threads, int officePlaces)
+{
+    double all = 0;      // seconds of conversion left, on any engine
+    double inOffice = 0; // of them, those that need an office place
+    for (const EngineTally* tally : {&native, &office}) {
+        const int left = std::max(0, tally->planned - tally->done);
+        if (left == 0)
+            continue;
+        if (tally->done == 0)
+            return std::nullopt;
+        const double work = left * tally->seconds / tally->done;
+        all += work;
+        if (tally == &office)
+            inOffice = work;
+    }
+    return std::max(all / std::max(1, threads), inOffice / std::max(1, officePlaces));
+}
+
 Progress::Progress(std::FILE* out, Mode mode, bool verbose, int total)
     : m_out(out), m_mode(mode), m_verbose(verbose), m_total(total), m_start(Clock::now()),
       m_lastLine(m_start)
 {
+}
+
+bool Progress::printsFailures() const
+{
+    return m_mode != Mode::Quiet;
+}
+
+void Progress::begin(int nativeDocuments, int officeDocuments, int threads, int officePlaces)
+{
+    std::lock_guard lock(m_mutex);
+    m_native.planned = nativeDocuments;
+    m_office.planned = officeDocuments;
+    m_threads = threads;
+    m_officePlaces = officePlaces;
+    m_planned = true;
+    if (m_mode == Mode::Bar)
+        drawBar();
+    else if (m_mode == Mode::Lines && !m_verbose)
+        printProgressLine();
 }
 
 int Progress::done() const
@@ -61,6 +101,13 @@ void Progress::finished(const DocumentResult& result)
     ++m_done;
     if (result.status == Status::Failed)
         ++m_failed;
+    EngineTally* tally = result.engine == QLatin1String("office")   ? &m_office
+                         : result.engine == QLatin1String("native") ? &m_native
+                                                                    : nullptr;
+    if (tally && result.status != Status::Skipped) {
+        ++tally->done;
+        tally->seconds += result.milliseconds / 1000.0;
+    }
     if (m_mode == Mode::Quiet)
         return;
     if (m_verbose) {
@@ -91,15 +138,20 @@ void Progress::tick()
         drawBar();
     } else if (m_mode == Mode::Lines && !m_verbose &&
                Clock::now() - m_lastLine >= std::chrono::seconds(10)) {
-        m_lastLine = Clock::now();
-        const double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
-        const double rate = elapsed > 0 ? m_done / elapsed : 0;
-        printLine(QStringLiteral("progress: %1/%2 done, %3 failed, %4 documents/s")
-                      .arg(m_done)
-                      .arg(m_total)
-                      .arg(m_failed)
-                      .arg(rate, 0, 'f', 1));
+        printProgressLine();
     }
+}
+
+void Progress::printProgressLine()
+{
+    m_lastLine = Clock::now();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
+    const double rate = elapsed > 0 ? m_done / elapsed : 0;
+    printLine(QStringLiteral("progress: %1/%2 done, %3 failed, %4 documents/s")
+                  .arg(m_done)
+                  .arg(m_total)
+                  .arg(m_failed)
+                  .arg(rate, 0, 'f', 1));
 }
 
 void Progress::drawBar()
@@ -108,8 +160,11 @@ void Progress::drawBar()
     const double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
     const double rate = elapsed > 0 ? m_done / elapsed : 0;
     QString left = QStringLiteral("--:--");
-    if (rate > 0)
-        left = duration((m_total - m_done) / rate);
+    const std::optional<double> seconds =
+        m_planned ? estimateSecondsLeft(m_native, m_office, m_threads, m_officePlaces)
+                  : std::nullopt;
+    if (seconds)
+        left = duration(*seconds);
     const int width = 20;
     const int filled = m_total > 0 ? m_done * width / m_total : width;
     QString text =
@@ -165,8 +220,8 @@ QString summaryText(const Summary& s, bool quiet)
     }
     for (const QString& line : s.failures)
         text += QStringLiteral("failed: ") + line + QLatin1Char('\n');
-    for (const QString& line : s.unreadable)
-        text += QStringLiteral("skipped: ") + line + QLatin1Char('\n');
+    if (!quiet && !s.leftOut.isEmpty())
+        text += QStringLiteral("note: ") + s.leftOut + QLatin1Char('\n');
     if (!quiet)
         for (const QString& line : s.warnings)
             text += QStringLiteral("warning: ") + line + QLatin1Char('\n');

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,21 @@
 #include "cli/Report.h"
 
 namespace quillore::cli {
+
+// What a run holds for one engine, for the time left: the documents planned for it, those of
+// them done, and the seconds they took.
+struct EngineTally {
+    int planned = 0;
+    int done = 0;
+    double seconds = 0;
+};
+
+// The seconds a run has left: each engine's documents still to do at the mean time of those it
+// has done, shared among the conversions that run at once (threads), of which at most
+// officePlaces are office conversions. Nothing while an engine with documents left has
+// finished none: documents of one kind say nothing about the other's.
+std::optional<double> estimateSecondsLeft(const EngineTally& native, const EngineTally& office,
+                                          int threads, int officePlaces);
 
 // What a run tells on standard error while it goes: a bar on a terminal (done/total,
 // failures, the current document, rate, time left), plain lines elsewhere.
@@ -23,6 +39,10 @@ public:
 
     Progress(std::FILE* out, Mode mode, bool verbose, int total);
 
+    // The run starts: how many documents go to each engine and how many conversions run at
+    // once (for the time left); shows the bar, or the first progress line.
+    void begin(int nativeDocuments, int officeDocuments, int threads, int officePlaces);
+
     // Safe from any thread.
     void started(const QString& path);
     void finished(const DocumentResult& result);
@@ -32,10 +52,14 @@ public:
     void end();
 
     int done() const;
+    // Whether each document's failure is printed as it happens (then the summary need not
+    // list it again).
+    bool printsFailures() const;
 
 private:
     void drawBar();                      // with m_mutex held
     void printLine(const QString& text); // with m_mutex held
+    void printProgressLine();            // with m_mutex held
 
     std::FILE* m_out;
     Mode m_mode;
@@ -43,6 +67,11 @@ private:
     int m_total;
     int m_done = 0;
     int m_failed = 0;
+    EngineTally m_native;
+    EngineTally m_office;
+    int m_threads = 1;
+    int m_officePlaces = 1;
+    bool m_planned = false;
     QString m_current;
     bool m_barShown = false;
     std::chrono::steady_clock::time_point m_start;
@@ -57,9 +86,9 @@ struct Summary {
     int dryRun = 0;
     int notStarted = 0; // left by an interrupt
     bool interrupted = false;
-    QStringList failures;   // "path: step N: description"
-    QStringList unreadable; // names not valid in the file system's encoding
-    QStringList warnings;   // the folder scanner's own reports
+    QStringList failures; // "path: step N: description"; names that cannot be carried
+    QStringList warnings; // the folder scanner's own reports
+    QString leftOut;      // what --ext left out of the folders given, and how to take it
 };
 
 // The summary at the end of a run.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace quillore {
 
@@ -27,6 +28,9 @@ public:
     virtual ~OfficeDocument() = default;
     // Writes the open document at outputPath in the given format.
     virtual void saveAs(const std::string& outputPath, TemplateFormat format) = 0;
+    // What a user should know about the template saveAs wrote, beyond that it was written
+    // (what the format could not carry over); empty for most documents.
+    virtual std::vector<std::string> notes() const { return {}; }
 };
 
 class OfficeApplication {

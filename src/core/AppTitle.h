@@ -17,8 +17,6 @@ QString titleForProductName(const QString& name);
 
 // The maker's home page (a build setting; empty when the build names none).
 QString homePageAddress();
-// Names another address (tests).
-void setHomePageAddress(const QString& address);
 
 // Sets the application title from the product display name.
 void setApplicationTitleFromProductName();

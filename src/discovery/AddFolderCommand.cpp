@@ -1,15 +1,10 @@
 #include "discovery/AddFolderCommand.h"
 
-#include <QDir>
-#include <QStringBuilder>
-
 #include "core/AppTitle.h"
 #include "core/ErrorTrap.h"
-#include "core/PathHelpers.h"
 #include "core/Prompts.h"
 #include "core/Settings.h"
-#include "discovery/FolderWalk.h"
-#include "discovery/FoundFileFilters.h"
+#include "discovery/TreeSearch.h"
 
 namespace quillore {
 
@@ -20,12 +15,26 @@ const QString ExtensionPrompt =
                    "(* for all files, txt for all txt files, doc for all doc files, etc.)");
 const QString FolderTitle = QStringLiteral("Please select folder:");
 
+// The search runs its steps through the command's trap: a failure is reported under the
+// command's location and the step's number, and the search goes on with the next step.
+class Search : public TreeSearch {
+public:
+    Search(ErrorTrap& trap, JobList& list) : m_trap(trap), m_list(list) {}
+
+protected:
+    void step(int number, StepBody body) override { m_trap.step(number, body); }
+    void found(const QString& path, const DirectoryEntry&) override { m_list.AddFileToList(path); }
+
+private:
+    ErrorTrap& m_trap;
+    JobList& m_list;
+};
+
 } // namespace
 
 void addFolderCommand(JobList& list, MainWindowPort& window)
 {
     ErrorTrap trap(QString::fromLatin1(location::PushButton4));
-    const QString separator(QDir::separator());
     QString answer;
     QString chosen;
     QString lastFolder;
@@ -50,34 +59,8 @@ void addFolderCommand(JobList& list, MainWindowPort& window)
 
     // The hourglass is what the list's removal commands look at: they wait for the scan.
     trap.step(112, [&] { window.setMousePointer(MousePointer::Hourglass); });
-    FolderWalk walk;
-    QStringList folders;
-    trap.step(114, [&] { folders = QStringList{chosen + separator}; });
-    trap.step(116, [&] { walk.GetSubDirectories2016(folders, true); });
-
-    // The loops keep their step numbers in comments: walking a list in memory cannot fail,
-    // so they run outside the trap.
-    const QString pattern = QStringLiteral("*.") + answer;
-    for (const QString& entry : folders) { // step 118
-        QString folder;
-        std::vector<DirectoryEntry> files;
-        trap.step(120, [&] {
-            folder = entry;
-            folder.chop(1);
-        });
-        // The walk read every folder once already: the files come from that listing, each
-        // confirmed as an existing file with its attribute value there.
-        trap.step(122, [&] { files = walk.filesInFolder(folder, pattern); });
-        for (const DirectoryEntry& file : files) { // step 124
-            if (trap.test(126, [&] { return isOfficeLockName(file.name); }))
-                continue;
-            QString path;
-            trap.step(128, [&] { path = folder % separator % file.name; });
-            if (trap.test(132, [&] { return isListableFile(file); }))
-                trap.step(132, [&] { list.AddFileToList(NormalizePath(path)); });
-        } // step 134
-    }
-
+    Search search(trap, list);
+    search.run(chosen, {QStringLiteral("*.") + answer});
     trap.step(136, [&] { window.setMousePointer(MousePointer::Default); });
 }
 

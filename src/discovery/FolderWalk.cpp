@@ -34,6 +34,25 @@ bool isSearchable(FileSystemSource& fs, const QString& folder, std::optional<int
     return (*value != HiddenSystemFolder && *value != HiddenSystemLink) || fs.isRootFolder(folder);
 }
 
+// A folder's listing as the walk keeps it: its files; the folders beneath it (when asked for);
+// apart, the entries whose names are not text, which are never entered nor taken.
+std::vector<DirectoryEntry> splitListing(std::vector<DirectoryEntry> entries,
+                                         std::vector<DirectoryEntry>* folders,
+                                         std::vector<DirectoryEntry>& notCarried)
+{
+    std::vector<DirectoryEntry> files;
+    files.reserve(entries.size());
+    for (DirectoryEntry& entry : entries) {
+        if (!entry.rawName.isEmpty())
+            notCarried.push_back(std::move(entry));
+        else if (entry.kind == EntryKind::File)
+            files.push_back(std::move(entry));
+        else if (entry.kind == EntryKind::Folder && folders)
+            folders->push_back(std::move(entry));
+    }
+    return files;
+}
+
 template <class Record>
 void removeFirstEqual(QStringList& folders, std::vector<Record>& records, const QString& folder,
                       qsizetype& current)
@@ -153,12 +172,7 @@ void FolderWalk::walk(QStringList& folders, std::vector<Folder>& records, bool r
             if (seen)
                 *seen |= Entered;
             std::vector<DirectoryEntry> subFolders;
-            for (DirectoryEntry& entry : entries)
-                if (entry.kind == EntryKind::Folder)
-                    subFolders.push_back(std::move(entry));
-            std::erase_if(
-                entries, [](const DirectoryEntry& entry) { return entry.kind != EntryKind::File; });
-            state.files = std::move(entries);
+            state.files = splitListing(std::move(entries), &subFolders, state.notCarried);
             state.hasFiles = true;
             sortByName(subFolders);
             for (const DirectoryEntry& entry : subFolders) {
@@ -246,24 +260,34 @@ FolderWalk::Folder* FolderWalk::recordOf(const QString& entry)
     return nullptr;
 }
 
-std::vector<DirectoryEntry> FolderWalk::filesInFolder(const QString& folder, const QString& pattern)
+FolderWalk::Listing FolderWalk::takeListing(const QString& folder)
 {
     const QString separator(QDir::separator());
     const QString base = folder.endsWith(separator) ? folder : folder + separator;
-    std::vector<DirectoryEntry> files;
+    Listing listing;
     Folder* listed = recordOf(base);
     if (listed && listed->hasFiles) {
-        files = std::exchange(listed->files, {});
+        listing.files = std::exchange(listed->files, {});
+        listing.notCarried = std::exchange(listed->notCarried, {});
         listed->hasFiles = false;
-    } else {
-        try {
-            for (DirectoryEntry& entry : fileSystemSource().listFolder(base))
-                if (entry.kind == EntryKind::File)
-                    files.push_back(std::move(entry));
-        } catch (...) {
-            return {}; // a folder that cannot be listed has no files to give
-        }
+        return listing;
     }
+    std::vector<DirectoryEntry> entries;
+    try {
+        entries = fileSystemSource().listFolder(base);
+    } catch (const AppError& e) {
+        // Where nothing is, a search finds nothing; any other failure is the caller's to tell.
+        if (e.number() == errnum::PathNotFound)
+            return listing;
+        throw;
+    }
+    listing.files = splitListing(std::move(entries), nullptr, listing.notCarried);
+    return listing;
+}
+
+std::vector<DirectoryEntry> FolderWalk::filesInFolder(const QString& folder, const QString& pattern)
+{
+    std::vector<DirectoryEntry> files = takeListing(folder).files;
     const Wildcard wildcard(pattern);
     std::erase_if(files,
                   [&](const DirectoryEntry& entry) { return !wildcard.matches(entry.name); });

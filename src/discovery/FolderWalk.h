@@ -29,10 +29,19 @@ public:
     // back to a parent cannot make the tree endless.
     void GetSubDirectories2016(QStringList& folders, bool recursive);
 
-    // The folder's files that match the pattern, in name order: normal, hidden and system
-    // files, never folders. Empty when none matches or the folder cannot be listed. The
-    // folder may end with the separator or not. A folder the walk listed is answered from
-    // that listing, once; asked again, it is read again.
+    // What a folder holds, as the walk's listing found it or read now: its files (normal,
+    // hidden and system files, never folders) in the system's order, and apart the entries
+    // whose names are not text (see DirectoryEntry::rawName). A folder the walk listed is
+    // answered from that listing, once; asked again, it is read again. The folder may end
+    // with the separator or not. A folder that does not exist holds nothing; throws AppError
+    // when the folder cannot be listed.
+    struct Listing {
+        std::vector<DirectoryEntry> files;
+        std::vector<DirectoryEntry> notCarried;
+    };
+    Listing takeListing(const QString& folder);
+
+    // The files of takeListing that match the pattern, in name order.
     std::vector<DirectoryEntry> filesInFolder(const QString& folder, const QString& pattern);
 
     // The names of filesInFolder.
@@ -48,8 +57,9 @@ private:
         // the same value again on the way up.
         int value = 0;
         bool hasValue = false;
-        // The files the walk's listing found there, until GetFilesInFolder takes them.
+        // What the walk's listing found there, until takeListing takes it.
         std::vector<DirectoryEntry> files;
+        std::vector<DirectoryEntry> notCarried;
         bool hasFiles = false;
     };
     enum Seen : unsigned char { Collected = 1, Entered = 2 };

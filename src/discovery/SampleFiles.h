@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QString>
 
 #include "core/JobList.h"
@@ -22,9 +20,6 @@ inline const char* const SampleListKey = "quintral";
 // samples. Otherwise (an installed copy) the samples are copied once into "Samples" in the
 // user's data folder, and that copy serves from then on.
 QString samplesFolder();
-
-// How a folder is judged writable; tests put in their own (nullptr: the file system's answer).
-void setFolderWritableTest(std::function<bool(const QString& folder)> test);
 
 // Records the full paths of the files now in the samples folder, joined
 // by "|" and scrambled, in the "Snapshot" setting (empty when there are none).

@@ -79,9 +79,4 @@ bool Wildcard::matches(const QString& name) const
     return false;
 }
 
-bool matchesWildcard(const QString& name, const QString& pattern)
-{
-    return Wildcard(pattern).matches(name);
-}
-
 } // namespace quillore

@@ -20,6 +20,4 @@ private:
     bool m_matchesAll = false; // "*", "*.*": the usual patterns for every file
 };
 
-bool matchesWildcard(const QString& name, const QString& pattern);
-
 } // namespace quillore

@@ -6,20 +6,21 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QTimer>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
 
 #include "conversion/BatchRun.h"
 #include "conversion/IsInstalled.h"
@@ -61,57 +62,85 @@ QFont arial(qreal points)
 }
 
 // The bar shows its text exactly; QProgressBar's format would read "%" as a placeholder.
-// A batch of small documents changes value and text hundreds of times a second, and
-// QProgressBar repaints at once on every visible change: the bar is repainted at most once a
-// frame instead, always with its newest value and text. The value and text it reports are
-// always the newest; going back to the start is shown at once.
+// QProgressBar repaints at once on a visible change of its value, before the text that goes
+// with it is set; a batch of small documents would also paint twice per document. Value and
+// text are therefore only recorded here and painted together by one scheduled paint, which
+// the batch run's yield before each conversion delivers: what a conversion shows is always
+// its own value and text, and a document costs one paint however often they change.
 class TextProgressBar : public QProgressBar {
 public:
-    explicit TextProgressBar(QWidget* parent) : QProgressBar(parent)
-    {
-        m_frame.setSingleShot(true);
-        connect(&m_frame, &QTimer::timeout, this, &TextProgressBar::showPending);
-    }
+    using QProgressBar::QProgressBar;
     void setShownValue(int value)
     {
-        m_value = value;
-        if (value == minimum())
-            showPending();
-        else
-            showWithinAFrame();
+        if (value == this->value())
+            return;
+        setUpdatesEnabled(false); // no paint of the value alone
+        setValue(value);
+        setUpdatesEnabled(true); // schedules the paint
     }
     void setShownText(const QString& text)
     {
+        if (text == m_text)
+            return;
         m_text = text;
-        showWithinAFrame();
+        update();
     }
     QString text() const override { return m_text; }
-    int shownValue() const { return m_value; }
+
+protected:
+    // The style's bar (its groove and filled part, with gradients and rounded corners) costs
+    // far more to draw than the text, and changes only with the value, which a batch of many
+    // documents keeps for several of them: it is drawn once for each look and kept, and only
+    // the text is drawn on it each time. It is drawn on the window's own plain colour, as it
+    // would be on the screen, so that its edges look the same.
+    void paintEvent(QPaintEvent*) override
+    {
+        QStyleOptionProgressBar option;
+        initStyleOption(&option);
+        const qreal ratio = devicePixelRatioF();
+        const QWidget* window = parentWidget();
+        const QColor beneath = window && window->autoFillBackground()
+                                   ? window->palette().color(window->backgroundRole())
+                                   : QColor(Qt::transparent);
+        const Look look{option.progress,      option.state,   size(), ratio,
+                        palette().cacheKey(), beneath.rgba(), style()};
+        if (!(look == m_look) || m_bar.isNull()) {
+            m_bar = QPixmap(size() * ratio);
+            m_bar.setDevicePixelRatio(ratio);
+            m_bar.fill(beneath);
+            QPainter painter(&m_bar);
+            // As a painter on the widget starts.
+            painter.setPen(palette().color(foregroundRole()));
+            painter.setBrush(palette().brush(backgroundRole()));
+            painter.setFont(font());
+            QStyleOptionProgressBar bare = option;
+            bare.textVisible = false;
+            style()->drawControl(QStyle::CE_ProgressBar, &bare, &painter, this);
+            m_look = look;
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_bar);
+        if (option.textVisible) {
+            option.rect = style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this);
+            style()->drawControl(QStyle::CE_ProgressBarLabel, &option, &painter, this);
+        }
+    }
 
 private:
-    static constexpr int FrameMilliseconds = 40;
-
-    void showWithinAFrame()
-    {
-        if (!m_shown.isValid() || m_shown.elapsed() >= FrameMilliseconds)
-            showPending();
-        else if (!m_frame.isActive())
-            m_frame.start(FrameMilliseconds - static_cast<int>(m_shown.elapsed()));
-    }
-    void showPending()
-    {
-        m_frame.stop();
-        m_shown.restart();
-        if (value() != m_value)
-            setValue(m_value); // repaints
-        else
-            update();
-    }
+    struct Look {
+        int progress = -1;
+        QStyle::State state;
+        QSize size;
+        qreal ratio = 0;
+        qint64 palette = 0;
+        QRgb beneath = 0;
+        const QStyle* style = nullptr;
+        bool operator==(const Look&) const = default;
+    };
 
     QString m_text;
-    int m_value = 0;
-    QElapsedTimer m_shown;
-    QTimer m_frame;
+    QPixmap m_bar;
+    Look m_look;
 };
 
 void setBackground(QWidget* widget, const QColor& colour)
@@ -216,12 +245,12 @@ Form1::Form1(QWidget* parent) : QWidget(parent), m_batchRun(std::make_unique<Bat
     connect(PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
     connect(PushButton5, &QPushButton::clicked, this, &Form1::PushButton5_Click);
 
-    m_endProcess = [] {
+    m_endProcess = [](int exitStatus) {
         // Ends at once, also in the middle of a run; the office workers and their folders
         // go first.
         runTerminationCleanupsNow();
         std::fflush(nullptr);
-        std::_Exit(0);
+        std::_Exit(exitStatus);
     };
     m_random = [] { return QRandomGenerator::global()->generateDouble(); };
 }
@@ -250,7 +279,8 @@ void Form1::Form_Load()
     trap.step(130, [&] { ListView1_->header()->resizeSection(0, qRound(7000 / 15.0)); });
     // Without an office program the check explains what to look at and ends the process
     // before the window shows.
-    trap.step(132, [&] { CheckWordAvailable(m_endProcess); });
+    trap.step(132,
+              [&] { CheckWordAvailable([this] { m_endProcess(OfficeUnavailableExitStatus); }); });
 }
 
 void Form1::centerOnScreen()
@@ -405,7 +435,12 @@ void Form1::closeEvent(QCloseEvent* event)
 {
     event->accept();
     // Nothing is saved at exit, and a command in progress must not run on.
-    m_endProcess();
+    m_endProcess(0);
+}
+
+void setSkinLoader(Form1& window, std::function<void(const QString& skinPath)> loader)
+{
+    window.m_skinLoader = std::move(loader);
 }
 
 } // namespace quillore

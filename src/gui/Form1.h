@@ -22,6 +22,11 @@ inline const char* const PushButton3 = "in Tamsel2021/08/31.Form1.PushButton3_Cl
 } // namespace location
 
 class BatchRun;
+
+// The exit status when no office program can be started at start-up: a launcher or a script
+// sees that the program did not run. quillore-cli ends with the same status for the same
+// reason.
+inline constexpr int OfficeUnavailableExitStatus = 3;
 class ListView1;
 
 // The main window: the job list, the four list buttons, the save options, the start button
@@ -49,16 +54,17 @@ public:
     bool hasHandPointer() const { return m_hasHandPointer; }
     bool RunInProgress() const;
 
-    // Seams: what ends the process (the window's close and the office check), and the
-    // random source of the home-page draw (a number in [0, 1)).
-    void setEndProcess(std::function<void()> endProcess) { m_endProcess = std::move(endProcess); }
-    void setRandomSource(std::function<double()> random) { m_random = std::move(random); }
-    // Where a skin engine plugs in: loads and applies the skin file to the window. There is
-    // none by default; the skin's colours are applied all the same.
-    void setSkinLoader(std::function<void(const QString& skinPath)> loader)
+    // Seams: what ends the process with an exit status (the window's close, 0, and the office
+    // check, OfficeUnavailableExitStatus), and the random source of the home-page draw (a
+    // number in [0, 1)).
+    void setEndProcess(std::function<void(int exitStatus)> endProcess)
     {
-        m_skinLoader = std::move(loader);
+        m_endProcess = std::move(endProcess);
     }
+    void setRandomSource(std::function<double()> random) { m_random = std::move(random); }
+    // Where a skin engine would plug in (see TestSeams.h). There is none: the skin's colours
+    // are applied all the same.
+    friend void setSkinLoader(Form1& window, std::function<void(const QString& skinPath)> loader);
 
     void PushButton1_Click();
     void PushButton2_Click();
@@ -95,7 +101,7 @@ private:
     QCursor m_handCursor;
     bool m_hasHandPointer = false;
     QString m_progressText;
-    std::function<void()> m_endProcess;
+    std::function<void(int)> m_endProcess;
     std::function<double()> m_random;
     std::function<void(const QString&)> m_skinLoader;
 };

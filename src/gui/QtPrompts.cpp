@@ -2,30 +2,24 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QUrl>
 
 namespace quillore {
 
-QStringList QtPrompts::qtFilters(const QString& filter)
+QList<QtPrompts::NameFilter> QtPrompts::nameFilters(const QString& filter)
 {
     // "*.*" means every file to the classic dialog, also one without a dot in its name; to
-    // Qt it means names with a dot. Qt reads the patterns from the brackets.
-    auto everyFile = [](QString patterns) {
-        QStringList list = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString& p : list)
-            if (p.trimmed() == QLatin1String("*.*"))
-                p = QStringLiteral("*");
-        return list.join(QLatin1Char(' '));
-    };
+    // Qt it means names with a dot.
     const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
+    QList<NameFilter> out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i];
-        const qsizetype open = description.indexOf(QLatin1Char('('));
-        if (open >= 0)
-            description = description.left(open).trimmed();
-        out << QStringLiteral("%1 (%2)").arg(description, everyFile(parts[i + 1]));
+        NameFilter entry{parts[i], {}};
+        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            entry.patterns << (pattern.trimmed() == QLatin1String("*.*") ? QStringLiteral("*")
+                                                                         : pattern.trimmed());
+        out << entry;
     }
     return out;
 }
@@ -76,11 +70,36 @@ QString QtPrompts::inputBox(const QString& prompt, const QString& title, const Q
 
 QString QtPrompts::openFileDialog(const FileDialogRequest& request)
 {
-    const QStringList filters = qtFilters(request.filter);
-    QString selected = filters.value(0);
-    const QStringList files = QFileDialog::getOpenFileNames(
-        m_parent, request.title, QString(), filters.join(QStringLiteral(";;")), &selected);
-    return joinFileDialogResult(files, request.maxFileSize);
+    QFileDialog dialog(m_parent, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+#ifndef Q_OS_WIN
+    // The platforms' dialogs read the patterns from the labels' brackets, where "*.*" would
+    // hide the files without a dot; Qt's own dialog shows the labels as they are and lists
+    // by the patterns it is given. Windows' own dialog reads "*.*" as every file.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
+    const QList<NameFilter> filters = nameFilters(request.filter);
+    QStringList labels;
+    for (const NameFilter& f : filters)
+        labels << f.label;
+    dialog.setNameFilters(labels);
+    // Qt applies the patterns of a label's brackets when it is chosen; the real ones follow.
+    auto usePatterns = [&dialog, &filters](const QString& label) {
+        auto* files = dialog.findChild<QFileSystemModel*>();
+        for (const NameFilter& f : filters)
+            if (files && f.label == label)
+                files->setNameFilters(f.patterns);
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, usePatterns);
+    if (!labels.isEmpty()) {
+        dialog.selectNameFilter(labels.first());
+        usePatterns(labels.first());
+    }
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return joinFileDialogResult(dialog.selectedFiles(), request.maxFileSize);
 }
 
 QString QtPrompts::browseForFolder(const QString& title, const QString& initialFolder)

@@ -31,9 +31,14 @@ public:
     };
     static MessageBoxLook lookOf(MessageBoxStyle style);
 
-    // The classic filter ("Word Documents (*.doc*)|*.doc*|All Files (*.*)|*.*") as Qt's name
-    // filters, one a description with its patterns in brackets.
-    static QStringList qtFilters(const QString& filter);
+    // One entry of the classic filter ("Word Documents (*.doc*)|*.doc*|All Files (*.*)|*.*"):
+    // the label the dialog shows, and the patterns its files are listed by. The two differ:
+    // "All Files (*.*)" lists every file, also one without a dot in its name.
+    struct NameFilter {
+        QString label;
+        QStringList patterns;
+    };
+    static QList<NameFilter> nameFilters(const QString& filter);
 
 private:
     QWidget* m_parent = nullptr;

@@ -1,42 +1,39 @@
 #include "joblist/DragDrop.h"
 
-#include <QDir>
-#include <QStringBuilder>
-
-#include "core/PathHelpers.h"
 #include "discovery/FileSystemSource.h"
-#include "discovery/FolderWalk.h"
-#include "discovery/FoundFileFilters.h"
+#include "discovery/TreeSearch.h"
 #include "platform/FileAttributes.h"
 
 namespace quillore {
 
 namespace {
 
-void addDroppedFolder(JobList& list, const QString& dropped)
-{
-    const QString separator(QDir::separator());
-    FolderWalk walk;
-    QStringList folders{dropped + separator};
-    walk.GetSubDirectories2016(folders, true);
-    for (const QString& entry : folders) {
-        QString folder = entry;
-        folder.chop(1);
-        for (const DirectoryEntry& file : walk.filesInFolder(folder, QStringLiteral("*.*"))) {
-            if (isOfficeLockName(file.name) || !isListableFile(file))
-                continue;
-            list.AddFileToList(NormalizePath(folder % separator % file.name));
+// A drop reports nothing of its own: a step that fails is given up quietly (a folder that
+// cannot be listed contributes no files), and the search goes on.
+class DroppedFolder : public TreeSearch {
+public:
+    explicit DroppedFolder(JobList& list) : m_list(list) {}
+
+protected:
+    void step(int, StepBody body) override
+    {
+        try {
+            body();
+        } catch (...) {
         }
     }
-}
+    void found(const QString& path, const DirectoryEntry&) override { m_list.AddFileToList(path); }
+
+private:
+    JobList& m_list;
+};
 
 } // namespace
 
 void addDroppedPaths(JobList& list, const QStringList& paths)
 {
     for (const QString& path : paths) {
-        // A drop is an event handler: a failure must not escape into the event loop, and
-        // the drop reports none of its own, so the item is given up quietly.
+        // A drop is an event handler: a failure must not escape into the event loop.
         try {
             int value = 0;
             try {
@@ -45,7 +42,7 @@ void addDroppedPaths(JobList& list, const QStringList& paths)
                 continue; // moved or deleted since the drag began
             }
             if (value & attr::Directory)
-                addDroppedFolder(list, path);
+                DroppedFolder(list).run(path, {QStringLiteral("*.*")});
             else
                 list.AddFileToList(path);
         } catch (...) {

@@ -28,6 +28,9 @@ struct DirectoryEntry {
     // For a folder, what identifies the directory it leads to (see directoryIdentity); empty
     // for anything else.
     QByteArray identity;
+    // The name's bytes when they are not valid UTF-8 (POSIX names are bytes): name then holds a
+    // lossy decoding that leads nowhere, or to another file. Empty for every other name.
+    QByteArray rawName;
 };
 
 // The folder's entries ("." and ".." left out) in the order the system gives them, read in

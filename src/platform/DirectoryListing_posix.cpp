@@ -13,6 +13,7 @@
 #include "platform/AppError.h"
 #include "platform/FileAttributes.h"
 #include "platform/Identity_posix.h"
+#include "platform/RawNames.h"
 
 namespace quillore {
 
@@ -114,13 +115,20 @@ AppError listingError(int error)
     }
 }
 
-// An entry's name as the listing gives it; ASCII needs no decoding.
-QString decodedName(const char* name, std::size_t length)
+// An entry's name as the listing gives it (ASCII needs no decoding); a name that is not text
+// keeps its bytes too.
+void setName(DirectoryEntry& entry, const char* name, std::size_t length)
 {
-    for (std::size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(name[i]) >= 0x80)
-            return QFile::decodeName(QByteArray::fromRawData(name, static_cast<qsizetype>(length)));
-    return QString::fromLatin1(name, static_cast<qsizetype>(length));
+    for (std::size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(name[i]) >= 0x80) {
+            const QByteArray bytes(name, static_cast<qsizetype>(length));
+            entry.name = QFile::decodeName(bytes);
+            if (!isValidUtf8(name, length))
+                entry.rawName = bytes;
+            return;
+        }
+    }
+    entry.name = QString::fromLatin1(name, static_cast<qsizetype>(length));
 }
 
 int readOnlyBit(mode_t mode)
@@ -183,7 +191,7 @@ std::vector<DirectoryEntry> listDirectory(const QString& folder)
             value |= readOnlyBit(st.st_mode);
             entry.identity = identityOf(st);
         }
-        entry.name = decodedName(name, std::strlen(name));
+        setName(entry, name, std::strlen(name));
         entry.attributes = value;
         entries.push_back(std::move(entry));
     }

@@ -25,10 +25,4 @@ int fileAttributes(const QString& path);
 // empty for anything else), from the same look-up.
 int fileAttributes(const QString& path, QByteArray& directoryIdentity);
 
-// True when the path opens as an existing file (not a folder); needs no read permission.
-bool FileExists(const QString& path);
-
-// True when the path's directory bit is set; false on any failure.
-bool IsFolder(const QString& path);
-
 } // namespace quillore

@@ -89,25 +89,4 @@ int fileAttributes(const QString& path, QByteArray& directoryIdentity)
     return attributesOf(native, link, &directoryIdentity);
 }
 
-bool FileExists(const QString& path)
-{
-    // stat needs no read permission on the file itself, like opening it with no access.
-    // Only regular files count: a FIFO or a device is no document.
-    if (path.isEmpty())
-        return false;
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return S_ISREG(st.st_mode);
-}
-
-bool IsFolder(const QString& path)
-{
-    try {
-        return (fileAttributes(path) & attr::Directory) != 0;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace quillore

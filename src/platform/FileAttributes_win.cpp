@@ -30,14 +30,4 @@ int fileAttributes(const QString& path, QByteArray& identity)
     return value;
 }
 
-bool FileExists(const QString& path)
-{
-    return win::fileExists(path.toStdWString());
-}
-
-bool IsFolder(const QString& path)
-{
-    return win::isFolder(path.toStdWString());
-}
-
 } // namespace quillore

@@ -1,5 +1,4 @@
 #include "platform/Processes.h"
-#include "platform/TerminationCleanups.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -217,47 +216,6 @@ private:
     std::deque<SpawnRequest*> m_queue;
 };
 
-// Termination requests: the handler only writes the signal's number into a pipe; a thread
-// of its own runs the cleanups, which may take locks and remove folders.
-int g_signalPipe[2] = {-1, -1};
-
-extern "C" void onTerminationSignal(int signal)
-{
-    const int saved = errno;
-    const unsigned char number = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &number, 1);
-    errno = saved;
-}
-
-void installTerminationHandlers()
-{
-    if (!makePipe(g_signalPipe))
-        return;
-    std::thread([] {
-        unsigned char number = 0;
-        ssize_t got;
-        do
-            got = ::read(g_signalPipe[0], &number, 1);
-        while (got < 0 && errno == EINTR);
-        termination::runAll();
-        ::signal(number, SIG_DFL);
-        ::kill(::getpid(), number);
-        ::_exit(128 + number);
-    }).detach();
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    ::sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        // A program that answers the signal itself (the command line finishes its run and
-        // ends its workers on Ctrl+C) keeps its own answer, and so does one that ignores it.
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_DFL)
-            continue;
-        ::sigaction(signal, &action, nullptr);
-    }
-}
-
 } // namespace
 
 qint64 startOwnedProcess(const QString& program, const QStringList& arguments)
@@ -297,13 +255,6 @@ bool waitForOwnedProcess(qint64 pid, std::chrono::milliseconds limit, int* exitC
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-}
-
-void runOnTerminationRequest(std::function<void()> cleanup)
-{
-    static std::once_flag installed;
-    std::call_once(installed, installTerminationHandlers);
-    termination::add(std::move(cleanup));
 }
 
 } // namespace quillore

@@ -1,7 +1,5 @@
 #include "platform/Processes.h"
-#include "platform/TerminationCleanups.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,12 +59,6 @@ HANDLE ownedJob()
     return job;
 }
 
-BOOL WINAPI onConsoleEvent(DWORD)
-{
-    termination::runAll();
-    return FALSE; // the default handler ends the program
-}
-
 } // namespace
 
 qint64 startOwnedProcess(const QString& program, const QStringList& arguments)
@@ -117,13 +109,6 @@ bool waitForOwnedProcess(qint64 pid, std::chrono::milliseconds limit, int* exitC
     }
     ::CloseHandle(process);
     return ended;
-}
-
-void runOnTerminationRequest(std::function<void()> cleanup)
-{
-    static std::once_flag installed;
-    std::call_once(installed, [] { ::SetConsoleCtrlHandler(onConsoleEvent, TRUE); });
-    termination::add(std::move(cleanup));
 }
 
 } // namespace quillore

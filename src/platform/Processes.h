@@ -4,7 +4,6 @@
 #include <functional>
 #include <stdexcept>
 
-#include <QList>
 #include <QStringList>
 
 class QProcess;
@@ -18,17 +17,6 @@ void startInOwnProcessGroup(QProcess& process);
 
 // Ends the process and everything in its group at once, and waits for it to go.
 void killProcessTree(QProcess& process);
-
-struct RunningProcess {
-    qint64 pid = 0;
-    // Where the system tells a process's command line; elsewhere argumentsKnown is false.
-    bool argumentsKnown = false;
-    QStringList arguments;
-};
-
-// The running processes of this user whose executable has the name (e.g. "soffice.bin").
-// A process that has ended but is not reaped yet is not running.
-QList<RunningProcess> processesOfThisUser(const QString& executableName);
 
 // A helper program that this program owns: started with its arguments as a list (never through
 // a shell), in a process group of its own, its output discarded, and ended by the system when
@@ -44,13 +32,24 @@ void killOwnedProcess(qint64 pid);
 // exitCode is then its exit code, or -1 when a signal ended it.
 bool waitForOwnedProcess(qint64 pid, std::chrono::milliseconds limit, int* exitCode = nullptr);
 
-// Runs the function when this program is asked to end by SIGTERM, SIGINT or SIGHUP (or the
-// platform's equivalent), on a thread of its own, before the program ends the way the signal
-// would have ended it. Functions run in the order they were added; each at most once. A signal
-// the program already answers itself (or ignores) is left to it.
+// The requests to end this program (SIGTERM, SIGINT, SIGHUP; on Windows Ctrl+C, Ctrl+Break
+// and closing the console) have one handler, installed by whichever of the functions below
+// is called first. A signal this program was started with ignored stays ignored.
+
+// Runs the function when this program is asked to end, on a thread of its own, before the
+// program ends the way the request would have ended it. Functions run in the order they were
+// added; each at most once.
 void runOnTerminationRequest(std::function<void()> cleanup);
 
 // Runs those functions now, for a program about to end at once by its own hand.
 void runTerminationCleanupsNow();
+
+// From here on an interrupt (Ctrl+C, SIGINT, SIGTERM; on Windows Ctrl+Break too) only sets a
+// flag that the work looks at between documents. A hangup, or closing the console, still ends
+// the program after the cleanups.
+void deferInterrupts();
+
+// True once a deferred interrupt has come.
+bool interrupted();
 
 } // namespace quillore

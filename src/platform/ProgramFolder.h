@@ -8,9 +8,6 @@ namespace quillore {
 // The optional files (pointers, skin, Samples) are named relative to it.
 QString programFolder();
 
-// Points the program folder elsewhere (tests); an empty text goes back to the real one.
-void setProgramFolder(const QString& folder);
-
 // True when the modification time of the path can be read; never fails.
 bool PathExists(const QString& path);
 

@@ -107,26 +107,4 @@ bool isTemporaryName(const std::string& name);
 // False when either cannot be reached.
 bool sameFile(const std::string& a, const std::string& b);
 
-// A path for a message: bytes that are not UTF-8 are shown as \xNN and the replacement
-// character (what a name that was not UTF-8 became on its way through Qt) as \uFFFD, so the
-// name shown is never mangled further. Empty when the path is clean UTF-8 that holds no
-// replacement character.
-std::string escapedName(const std::string& path);
-
-// For tests: the moments of a write where a failure can be injected. The hook returns the
-// system error to fail with (EACCES, ENOSPC, …; on Windows the Win32 code), or 0 to go on.
-enum class WriteStep {
-    UnnamedTemporary, // creating the unnamed temporary file (fail it to force a named one)
-    NamedTemporary,   // creating the named temporary file
-    Write,            // writing the content
-    Access,           // asking whether this user may write the existing template
-    Owner,            // giving the new content the replaced template's owner and group
-    Flush,            // flushing a replaced template's content
-    Place,            // the rename or link that puts the file at the target
-    FlushNew,         // flushing a new template at the end of a run (flushNewFiles)
-};
-using WriteFaultHook = std::function<int(WriteStep, const std::string& target)>;
-// Installs the hook for the whole process; an empty hook removes it.
-void setWriteFaultHook(WriteFaultHook hook);
-
 } // namespace quillore

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSeams.h"
 #include "platform/WholeFile.h"
 
 namespace quillore::wholefile {

@@ -347,7 +347,11 @@ WriteResult secure(Pending& p)
         if (error != 0)
             return failure(error);
     } else if (p.haveDocument && ::geteuid() == 0) {
-        if (::fchown(p.file.fd, p.document.st_uid, p.document.st_gid) != 0)
+        struct stat mine {};
+        if (::fstat(p.file.fd, &mine) != 0)
+            return failure(errno);
+        if ((mine.st_uid != p.document.st_uid || mine.st_gid != p.document.st_gid) &&
+            ::fchown(p.file.fd, p.document.st_uid, p.document.st_gid) != 0)
             return failure(errno);
     }
     return {};
@@ -384,8 +388,20 @@ WriteResult place(Pending& p, const Source& source)
         char self[64];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", p.file.fd);
         if (!existsNow) {
-            if (::linkat(AT_FDCWD, self, p.dir.fd, p.name.c_str(), AT_SYMLINK_FOLLOW) != 0)
-                return errno == EEXIST ? refused(WriteRefusal::Taken) : failure(errno);
+            // Straight from the descriptor where the system allows it (it asks for the
+            // right to search any folder), otherwise through /proc.
+            int linked = -1;
+            int error = EOPNOTSUPP;
+#ifdef AT_EMPTY_PATH
+            linked = ::linkat(p.file.fd, "", p.dir.fd, p.name.c_str(), AT_EMPTY_PATH);
+            error = linked == 0 ? 0 : errno;
+#endif
+            if (linked != 0 && error != EEXIST) {
+                linked = ::linkat(AT_FDCWD, self, p.dir.fd, p.name.c_str(), AT_SYMLINK_FOLLOW);
+                error = linked == 0 ? 0 : errno;
+            }
+            if (linked != 0)
+                return error == EEXIST ? refused(WriteRefusal::Taken) : failure(error);
         } else {
             for (int attempt = 0; p.temporary.empty() && attempt < 1000; ++attempt) {
                 const std::string candidate = wholefile::temporaryName();

@@ -15,8 +15,8 @@
 #include <QThread>
 #include <QUrl>
 
-#include "cli/CliSupport.h"
-#include "platform/Processes.h"
+#include "support/CliSupport.h"
+#include "support/ProcessList.h"
 #include "support/TemplateFiles.h"
 #include "support/TestEnvironment.h"
 

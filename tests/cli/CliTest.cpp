@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -8,13 +9,14 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMap>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QTemporaryDir>
 
-#include "cli/CliSupport.h"
 #include "core/Settings.h"
 #include "discovery/AddFolderCommand.h"
+#include "support/CliSupport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TemplateFiles.h"
 #include "support/TestEnvironment.h"
@@ -330,27 +332,148 @@ TEST(Cli, NeitherReadsNorWritesTheWindowsSettings)
     EXPECT_EQ(treeState(config.path()), before);
 }
 
-TEST(Cli, NamesThatAreNotValidTextAreSkippedNotMangled)
+// A file whose path is given as bytes: a POSIX name need not be text.
+void writeRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    ::mkdir(path.left(slash).constData(), 0755);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+struct NoteCase {
+    const char* name;
+    std::vector<QByteArray> files; // below the tree, each a copy of Memo.doc
+    QStringList arguments;         // "@" stands for the tree
+    int exitCode;
+    QStringList out;      // standard output's lines, "@" for the tree
+    QStringList errLines; // lines standard error holds, "@" for the tree
+    QString written;      // the templates written in the tree, joined by ","
+};
+
+void PrintTo(const NoteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CliNoteTest : public ::testing::TestWithParam<NoteCase> {};
+
+// What the run could not take, or left out, is said: names that are not text (and a folder so
+// named, never searched) and names a list cannot show are failures, shown escaped; what --ext
+// left out is counted by extension.
+TEST_P(CliNoteTest, SaysWhatItCouldNotTakeOrLeftOut)
+{
+    const NoteCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString tree = dir.path() + "/tree";
+    QDir().mkpath(tree);
+    const QByteArray memo = readAll(sample("Memo.doc"));
+    for (const QByteArray& file : c.files)
+        writeRaw(QFile::encodeName(tree) + '/' + file, memo);
+    const QStringList before = treeState(tree);
+    const auto expand = [&](QStringList lines) {
+        for (QString& line : lines)
+            line.replace('@', tree);
+        return lines;
+    };
+
+    const CliResult result = runQuilloreCli(expand(c.arguments));
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.errText().toStdString();
+    EXPECT_EQ(result.outLines(), expand(c.out));
+    const QStringList err = result.errText().split('\n');
+    for (const QString& line : expand(c.errLines))
+        EXPECT_TRUE(err.contains(line)) << line.toStdString() << "\nin\n"
+                                        << result.errText().toStdString();
+    if (c.errLines.filter("note: ").isEmpty()) {
+        EXPECT_FALSE(result.errText().contains("note: ")) << result.errText().toStdString();
+    }
+    QStringList written = newFiles(before, treeState(tree));
+    written.sort();
+    EXPECT_EQ(written.join(','), c.written);
+
+    // Names a temporary folder's own removal cannot spell.
+    for (const QByteArray& file : c.files) {
+        const QByteArray path = QFile::encodeName(tree) + '/' + file;
+        ::unlink(path.constData());
+        ::rmdir(path.left(path.lastIndexOf('/')).constData());
+    }
+}
+
+const QString NotText = ": the name is not valid UTF-8, so it cannot be carried unchanged; "
+                        "rename it with characters this system's names can hold";
+const QString FolderNotText = "/: the folder's name is not valid UTF-8, so it cannot be carried "
+                              "unchanged; nothing in it was searched";
+const QString LeftOut = "note: --ext doc,docx,rtf,odt left out 4 files of the folders given (2 "
+                        ".docm, 1 .dotx, 1 without an extension); name their extensions in "
+                        "--ext, or give --ext '*' for every file";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliNoteTest,
+    ::testing::Values(
+        NoteCase{"ListNamesNotText",
+                 {"Good.doc", "Bad\xff-name.doc", "Dir\xfe/Inside.doc", "Other\xff.txt"},
+                 {"list", "--ext", "doc", "@"},
+                 1,
+                 {"@/Good.doc"},
+                 {"failed: @/Bad\\xFF-name.doc" + NotText, "failed: @/Dir\\xFE" + FolderNotText,
+                  "note: --ext doc left out 1 file of the folders given (1 .txt); name their "
+                  "extensions in --ext, or give --ext '*' for every file"},
+                 ""},
+        NoteCase{"ConvertNamesNotText",
+                 {"Good.doc", "Bad\xff-name.doc", "Dir\xfe/Inside.doc"},
+                 {"convert", "--to", "dot", "--ext", "doc", "@"},
+                 1,
+                 {},
+                 {"converted 1, skipped 0, failed 2", "failed: @/Bad\\xFF-name.doc" + NotText,
+                  "failed: @/Dir\\xFE" + FolderNotText},
+                 "Good.dot"},
+        NoteCase{"ListALineBreakInAName",
+                 {"Good.doc", "two\nlines.doc"},
+                 {"list", "--ext", "doc", "@"},
+                 1,
+                 {"@/Good.doc"},
+                 {"failed: @/two\\x0Alines.doc: the name holds a line break, which a list of one "
+                  "name a line cannot show"},
+                 ""},
+        NoteCase{"ConvertSaysWhatExtLeftOut",
+                 {"a.docm", "b.DOCM", "c.dotx", "README", "~$lock.docm"},
+                 {"convert", "--to", "dot", "@"},
+                 0,
+                 {},
+                 {"converted 0, skipped 0, failed 0", LeftOut},
+                 ""},
+        NoteCase{"ListSaysWhatExtLeftOut",
+                 {"a.docm", "b.DOCM", "c.dotx", "README", "~$lock.docm"},
+                 {"list", "@"},
+                 0,
+                 {},
+                 {LeftOut},
+                 ""},
+        NoteCase{"EveryExtensionLeavesNothingOut",
+                 {"a.docm", "README"},
+                 {"list", "--ext", "*", "@"},
+                 0,
+                 {"@/a.docm", "@/README"},
+                 {},
+                 ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cli, AnArgumentThatIsNotTextIsAFailureShownEscaped)
 {
     QTemporaryDir dir;
-    makeTree(dir.path());
-    const QByteArray bad = QFile::encodeName(dir.path()) + "/Bad\xff-name.doc";
-    const QByteArray memo = readAll(sample("Memo.doc"));
-    const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, memo.constData(), static_cast<size_t>(memo.size())), memo.size());
-    ::close(fd);
-    const QStringList before = treeState(dir.path());
-
-    const CliResult result =
-        runQuilloreCli({"convert", "--to", "dot", "--ext", "doc", "--report", "-", dir.path()});
-    EXPECT_EQ(result.exitCode, 0) << result.errText().toStdString();
-    EXPECT_TRUE(result.errText().contains("Bad\\xff-name.doc")) << result.errText().toStdString();
-    QStringList written = newFiles(before, treeState(dir.path()));
-    written.sort();
-    EXPECT_EQ(written, QStringList({"Memo.dot", "sub/Press Release.dot"}));
-    EXPECT_EQ(reportObjects(result.out).size(), 2);
-    ::unlink(bad.constData()); // a name the temporary folder's own removal cannot spell
+    writeFile(dir.path() + "/Good.doc");
+    // QProcess passes text: a shell hands over the raw bytes.
+    QProcess shell;
+    shell.start("/bin/sh", {"-c", "exec \"$0\" list \"$1\" \"$(printf 'Bad\\377.doc')\"",
+                            cliProgram(), dir.path()});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), dir.path() + "/Good.doc\n");
+    EXPECT_TRUE(QString::fromUtf8(shell.readAllStandardError())
+                    .split('\n')
+                    .contains("failed: Bad\\xFF.doc" + NotText));
 }
 
 TEST(Cli, ShardsOfATreeAreDisjointAndTogetherTheWholeSet)

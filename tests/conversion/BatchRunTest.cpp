@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "TestSeams.h"
 #include "conversion/BatchRun.h"
 #include "conversion/Word1.h"
 #include "core/AppTitle.h"

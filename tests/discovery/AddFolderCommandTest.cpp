@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "core/AppTitle.h"
 #include "core/Settings.h"
 #include "discovery/AddFolderCommand.h"
@@ -162,3 +168,47 @@ TEST_F(AddFolderCommandTest, AFolderThatCannotBeListedAddsNothingAndSaysNothing)
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(window.pointerState, MousePointer::Default);
 }
+
+TEST_F(AddFolderCommandTest, AFolderWhoseFilesCannotBeListedIsReportedAtStep122)
+{
+    file("a.doc");
+    file("Sub/b.doc");
+    file("Bad/c.doc");
+    file("Bad/Deeper/d.doc");
+    FakeFileSystem fs;
+    // Neither denied nor missing: the walk leaves the folder in the list, and its listing
+    // fails again when its files are asked for.
+    constexpr int DeviceIoError = 57;
+    fs.listingErrors[folder() + "/Bad"] = DeviceIoError;
+    EXPECT_EQ(run("doc", folder()), QStringList({folder() + "/a.doc", folder() + "/Sub/b.doc"}));
+    EXPECT_EQ(prompts.reportLines(),
+              QStringList{"in Tamsel2021/08/31.Form1.PushButton4_Click at line 122"});
+    EXPECT_TRUE(prompts.errorReports().value(0).startsWith("Listing refused\r\n"));
+    EXPECT_EQ(window.pointerState, MousePointer::Default);
+}
+
+#ifndef _WIN32
+TEST_F(AddFolderCommandTest, NamesThatAreNotTextAreNeitherAddedNorEntered)
+{
+    // A name of bytes that are not UTF-8 comes back changed: it leads nowhere, or to another
+    // file, here the one named as the changed name reads.
+    file("a.doc");
+    const QString changed = file("Bad\uFFFD.doc");
+    const QByteArray root = QFile::encodeName(folder());
+    const QList<QByteArray> odd{root + "/Bad\xff.doc", root + "/Dir\xfe"};
+    ASSERT_EQ(::mkdir(odd[1].constData(), 0755), 0);
+    const int fd = ::open(odd[0].constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const int inner = ::open((odd[1] + "/c.doc").constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(inner, 0);
+    ::close(inner);
+
+    EXPECT_EQ(run("doc", folder()), QStringList({folder() + "/a.doc", changed}));
+    EXPECT_TRUE(prompts.errorReports().isEmpty());
+
+    ::unlink((odd[1] + "/c.doc").constData());
+    ::rmdir(odd[1].constData());
+    ::unlink(odd[0].constData());
+}
+#endif

@@ -29,7 +29,7 @@ TEST(NameOrder, CapitalsFirstThenCodeUnitsWhateverTheOrderGiven)
     };
     std::vector<DirectoryEntry> entries;
     for (const QString& name : expected)
-        entries.push_back({name, EntryKind::File, 0, {}});
+        entries.push_back({name, EntryKind::File, 0, {}, {}});
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         if (round == 1)

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "TestSeams.h"
 #include "core/AppTitle.h"
 #include "core/Prompts.h"
 #include "core/Settings.h"

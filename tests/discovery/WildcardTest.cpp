@@ -43,6 +43,7 @@ TEST(Wildcard, FollowsWindowsRules)
         {"a", "", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(matchesWildcard(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.match)
+        EXPECT_EQ(Wildcard(QString::fromUtf8(c.pattern)).matches(QString::fromUtf8(c.name)),
+                  c.match)
             << c.name << " ~ " << c.pattern;
 }

@@ -4,9 +4,12 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTest>
 
 #include "core/AppTitle.h"
 #include "core/Settings.h"
@@ -106,7 +109,7 @@ TEST_F(Form1Window, StartUpGoesOnAfterAFailingSkinAndAnUnreadablePointer)
     writeFile(folder.path() + "/x/o.cjs", "skin");
     writeFile(folder.path() + "/HAND-M.CUR", "not a cursor");
     QStringList loaded;
-    form->setSkinLoader([&](const QString& path) {
+    setSkinLoader(*form, [&](const QString& path) {
         loaded << path;
         throw AppError(QStringLiteral("Skin could not be loaded"));
     });
@@ -131,7 +134,7 @@ TEST_F(Form1Window, NoSkinKeepsTheWindowWhite)
 {
     QDir(folder.path()).mkpath("x/o.cjs"); // a folder of that name is no skin file
     bool called = false;
-    form->setSkinLoader([&](const QString&) { called = true; });
+    setSkinLoader(*form, [&](const QString&) { called = true; });
     form->Form_Load();
     EXPECT_FALSE(called);
     EXPECT_EQ(form->palette().color(QPalette::Window), QColor(Qt::white));
@@ -216,7 +219,113 @@ TEST_F(Form1Window, ClosingEndsTheProcess)
     form->Form_Load();
     form->show();
     form->close();
-    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(exitStatuses, QList<int>({0}));
+}
+
+namespace {
+
+// Records what the bar paints: its value and text at each of its paint events.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QProgressBar* bar) : m_bar(bar) { bar->installEventFilter(this); }
+    QStringList paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_bar && event->type() == QEvent::Paint)
+            paints << QStringLiteral("%1 %2").arg(m_bar->value()).arg(m_bar->text());
+        return false;
+    }
+
+private:
+    QProgressBar* m_bar;
+};
+
+// Two pictures of a bar look the same: every colour within the rounding of a blend.
+bool sameLook(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < x.height(); ++row)
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
+            for (int shift : {0, 8, 16, 24})
+                if (std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)) > 2)
+                    return false;
+        }
+    return true;
+}
+
+} // namespace
+
+TEST_F(Form1Window, EachConversionStartsWithItsValueAndTextPaintedOnTheBar)
+{
+    const struct {
+        QStringList names;
+        QStringList shown; // what the bar shows while each document converts
+    } cases[] = {
+        {{"one.rtf"}, {"100 Processing: one.rtf"}},
+        {{"one.rtf", "two.rtf"}, {"50 Processing: one.rtf", "100 Processing: two.rtf"}},
+        {{"a.rtf", "b.rtf", "c.rtf", "d.rtf"},
+         {"25 Processing: a.rtf", "50 Processing: b.rtf", "75 Processing: c.rtf",
+          "100 Processing: d.rtf"}},
+    };
+    form->Form_Load();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* bar = control<QProgressBar>("ProgressBar1");
+    PaintRecorder recorder(bar);
+    // The bar as it is on the screen.
+    auto onScreen = [&] {
+        return form->screen()
+            ->grabWindow(form->winId(), bar->x(), bar->y(), bar->width(), bar->height())
+            .toImage();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.join(' ').toStdString());
+        list().clearRows();
+        for (const QString& name : c.names)
+            list().AddFileToList(writeFile(folder.path() + "/docs/" + name, "{\\rtf1 x}"));
+        QCoreApplication::processEvents();
+        QStringList lastPaintAtStart;
+        QList<QImage> screenAtStart, screenExpected;
+        engine.onSaveAs = [&](const std::string&, TemplateFormat) {
+            lastPaintAtStart << recorder.paints.value(recorder.paints.size() - 1);
+            screenAtStart << onScreen();
+            // What Qt's own bar looks like with the value and text the bar holds now, on the
+            // window's white (drawn aside, the screen left as it is).
+            QProgressBar plain(form.get());
+            plain.setGeometry(bar->geometry());
+            plain.setRange(0, 100);
+            plain.setAlignment(bar->alignment());
+            plain.setValue(bar->value());
+            plain.setFormat(bar->text());
+            QImage expected(bar->size(), QImage::Format_RGB32);
+            expected.fill(Qt::white);
+            QPainter(&expected).drawPixmap(0, 0, plain.grab());
+            screenExpected << expected;
+        };
+        control<QPushButton>("PushButton2")->click();
+
+        EXPECT_EQ(lastPaintAtStart, c.shown);
+        ASSERT_EQ(screenAtStart.size(), c.names.size());
+        for (qsizetype i = 0; i < screenAtStart.size(); ++i) {
+            EXPECT_FALSE(screenAtStart[i].isNull());
+            EXPECT_TRUE(sameLook(screenAtStart[i], screenExpected[i]))
+                << "document " << i + 1 << ": the screen shows another bar than its own";
+            if (i > 0) {
+                EXPECT_FALSE(sameLook(screenAtStart[i], screenAtStart[i - 1]))
+                    << "document " << i + 1 << ": the screen still shows the one before";
+            }
+        }
+        EXPECT_EQ(prompts.messages().value(prompts.messages().size() - 1), "Done.");
+    }
+    // After the run the bar is back at its start, on the screen too.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.paints.value(recorder.paints.size() - 1), "0 Progress Bar");
 }
 
 TEST_F(Form1Window, ProgressTextIsShownAsIs)
@@ -250,11 +359,13 @@ TEST_F(Form1Window, FirstStartRecordsTheSamplesAndLaterStartsKeepTheRecord)
     EXPECT_TRUE(prompts.calls.empty());
 }
 
-TEST_F(Form1Window, WithoutAnOfficeProgramStartUpExplainsAndEndsTheProcess)
+TEST_F(Form1Window, WithoutAnOfficeProgramStartUpExplainsAndEndsTheProcessWithAFailure)
 {
     engine.failures["create"] = "Class not registered";
     form->Form_Load();
-    EXPECT_EQ(exits, 1);
+    // A launcher sees that the program did not run.
+    EXPECT_EQ(exitStatuses, QList<int>({OfficeUnavailableExitStatus}));
+    EXPECT_NE(OfficeUnavailableExitStatus, 0);
     ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_TRUE(prompts.messages()[0].startsWith(
         "Error 842001. A normal instance of Word could not be created.\r\n\r\n"));
@@ -264,6 +375,6 @@ TEST_F(Form1Window, WithoutAnOfficeProgramStartUpExplainsAndEndsTheProcess)
 TEST_F(Form1Window, WithAnOfficeProgramStartUpCreatesAndQuitsOneInstance)
 {
     form->Form_Load();
-    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(exitStatuses.isEmpty());
     EXPECT_EQ(engine.callList(), QStringList({"create", "quit", "release application"}));
 }

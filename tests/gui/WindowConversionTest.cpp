@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include "TestSeams.h"
 #include "conversion/Engines.h"
 #include "conversion/office/LibreOfficeEngine.h"
 #include "gui/Form1.h"
@@ -42,7 +43,7 @@ TEST(WindowConversion, StartSavingAsDotWritesTemplatesBesideTheDocuments)
     {
         Form1 form;
         int exits = 0;
-        form.setEndProcess([&] { ++exits; });
+        form.setEndProcess([&](int) { ++exits; });
         form.setRandomSource([] { return 0.5; });
         form.Form_Load(); // starts LibreOffice once for the availability check
         ASSERT_EQ(exits, 0);

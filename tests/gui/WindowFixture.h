@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "TestSeams.h"
 #include "gui/Form1.h"
 #include "gui/ListView1.h"
 #include "platform/AppError.h"
@@ -19,7 +20,7 @@
 
 namespace quillore::test {
 
-// A fresh Form1 over an empty temporary program folder, with the process exit recorded.
+// A fresh Form1 over an empty temporary program folder, with the process exits recorded.
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,7 +39,7 @@ protected:
     void makeWindow()
     {
         form = std::make_unique<Form1>();
-        form->setEndProcess([this] { ++exits; });
+        form->setEndProcess([this](int status) { exitStatuses << status; });
         form->setRandomSource([] { return 0.5; });
     }
 
@@ -62,7 +63,7 @@ protected:
     ScriptedPrompts prompts;
     ScriptedEngine engine; // the start-up check asks it; no office program is started
     std::unique_ptr<Form1> form;
-    int exits = 0;
+    QList<int> exitStatuses; // one for each time the window ended the process
 };
 
 } // namespace quillore::test

@@ -6,6 +6,7 @@
 
 #include "joblist/DragDrop.h"
 #include "support/FakeFileSystem.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
 using namespace quillore;
@@ -99,4 +100,18 @@ TEST_F(DroppedPathsTest, FoldersNamedBeyondAsciiAreEntered)
     EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()),
               QSet<QString>(expected.begin(), expected.end()));
     EXPECT_EQ(rows.size(), expected.size());
+}
+
+TEST_F(DroppedPathsTest, AFolderThatCannotBeListedBringsNothingAndSaysNothing)
+{
+    file("F/a.doc");
+    file("F/Denied/b.doc");
+    file("F/Faulty/c.doc");
+    test::ScriptedPrompts prompts;
+    FakeFileSystem fs;
+    fs.listingErrors[path("F/Denied")] = errnum::PermissionDenied;
+    constexpr int DeviceIoError = 57;
+    fs.listingErrors[path("F/Faulty")] = DeviceIoError;
+    EXPECT_EQ(drop({"F"}), QStringList{path("F/a.doc")});
+    EXPECT_TRUE(prompts.calls.empty());
 }

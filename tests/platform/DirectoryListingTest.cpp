@@ -74,8 +74,6 @@ TEST(DirectoryListing, EachEntryOnceWithItsKindAndAttributes)
             ASSERT_NE(found, entries.end());
             const DirectoryEntry& entry = found->second;
             EXPECT_EQ(entry.kind, c.kind);
-            EXPECT_EQ(entry.kind == EntryKind::File, FileExists(d + '/' + name));
-            EXPECT_EQ(entry.kind == EntryKind::Folder, IsFolder(d + '/' + name));
             // The same value a look-up of the path gives, hidden + archive told from hidden +
             // archive + read-only.
             EXPECT_EQ(entry.attributes, fileAttributes(d + '/' + name));

@@ -31,22 +31,14 @@ TEST(FileAttributes, UnixFilesMapToTheClassicBits)
     struct Case {
         const char* name;
         int value;
-        bool exists;
-        bool folder;
     };
     const Case cases[] = {
-        {"plain.doc", 32, true, false},   {"readonly.doc", 33, true, false},
-        {".hidden.doc", 34, true, false}, {".hiddenro.doc", 35, true, false},
-        {"folder", 16, false, true},      {"folder/", 16, false, true},
-        {".config", 18, false, true},     {"tofile", 1056, true, false},
-        {"tofolder", 1040, false, true},  {"dangling", 1024, false, false},
+        {"plain.doc", 32},  {"readonly.doc", 33}, {".hidden.doc", 34}, {".hiddenro.doc", 35},
+        {"folder", 16},     {"folder/", 16},      {".config", 18},     {"tofile", 1056},
+        {"tofolder", 1040}, {"dangling", 1024},
     };
-    for (const Case& c : cases) {
-        const QString path = d + '/' + c.name;
-        EXPECT_EQ(fileAttributes(path), c.value) << c.name;
-        EXPECT_EQ(FileExists(path), c.exists) << c.name;
-        EXPECT_EQ(IsFolder(path), c.folder) << c.name;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(fileAttributes(d + '/' + c.name), c.value) << c.name;
 }
 #endif
 
@@ -55,8 +47,6 @@ TEST(FileAttributes, MissingPathsFailQuietlyExceptForTheValue)
     QTemporaryDir dir;
     for (const QString& path :
          {dir.path() + "/missing", dir.path() + "/missing/deeper", QString()}) {
-        EXPECT_FALSE(FileExists(path));
-        EXPECT_FALSE(IsFolder(path));
         try {
             fileAttributes(path);
             ADD_FAILURE() << "no failure for " << path.toStdString();
@@ -66,5 +56,5 @@ TEST(FileAttributes, MissingPathsFailQuietlyExceptForTheValue)
     }
     // A file below a file: the path cannot exist either.
     writeFile(dir.path() + "/f");
-    EXPECT_FALSE(FileExists(dir.path() + "/f/x"));
+    EXPECT_THROW(fileAttributes(dir.path() + "/f/x"), AppError);
 }

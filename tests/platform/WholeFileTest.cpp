@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "TestSeams.h"
 #include "platform/WholeFile.h"
 #include "support/TestEnvironment.h"
 

@@ -20,6 +20,11 @@ constexpr std::int64_t kMaxSniffedSize = std::int64_t(1) << 30;
 
 constexpr std::array kClaimed = {"doc", "dot", "docx", "dotx", "docm", "dotm", "rtf", "odt", "ott"};
 
+bool isWordName(const std::string& extension)
+{
+    return extension == "doc" || extension == "dot";
+}
+
 std::string lowerAscii(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
@@ -129,6 +134,35 @@ Sniffed sniffPackage(std::span<const std::uint8_t> bytes, bool whole)
     }
 }
 
+std::string lengthText(std::size_t size)
+{
+    return "it is only " + std::to_string(size) + (size == 1 ? " byte" : " bytes") + " long";
+}
+
+struct Signature {
+    const char* bytes;
+    std::size_t size;
+    const char* format;
+};
+
+constexpr Signature kSignatures[] = {
+    {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8, "a Word 97-2003 file (a compound file)"},
+    {"PK\x03\x04", 4, "a Word 2007 or OpenDocument package (a zip)"},
+    {"{\\rtf", 5, "an RTF file"},
+    {"\xFFWPC", 4, "a WordPerfect file"},
+};
+
+// A file cut off within the first bytes of a format's signature: too short for the format it
+// begins.
+const Signature* cutSignature(std::span<const std::uint8_t> bytes)
+{
+    for (const Signature& signature : kSignatures)
+        if (!bytes.empty() && bytes.size() < signature.size &&
+            std::memcmp(bytes.data(), signature.bytes, bytes.size()) == 0)
+            return &signature;
+    return nullptr;
+}
+
 // A file whose name claims a word-processor format: whatever of those formats its content
 // is (a .doc is often RTF or a Word 2007 package, saved under the old name), or damaged.
 Sniffed sniffClaimed(const std::string& extension, std::span<const std::uint8_t> bytes, bool whole)
@@ -152,10 +186,39 @@ Sniffed sniffClaimed(const std::string& extension, std::span<const std::uint8_t>
     if (bytes.empty())
         what += "it is empty";
     else if (bytes.size() < 64)
-        what += "it is only " + std::to_string(bytes.size()) + " bytes long";
+        what += lengthText(bytes.size());
     else
         what += "it is neither a Word, an RTF nor an OpenDocument file";
     return damaged(what + ").");
+}
+
+// A .doc or .dot: such names have long held RTF, web pages, WordPerfect and plain text as
+// well as Word's own formats, and the office program tells them apart itself. Only what is
+// plainly damaged stays away from it: a file cut off within the signature of the format it
+// begins, and a compound file or package that fails its own checks.
+Sniffed sniffWordName(std::span<const std::uint8_t> bytes, bool whole)
+{
+    if (bytes.empty())
+        return damaged("The document is damaged: it is empty.");
+    if (const Signature* cut = cutSignature(bytes))
+        return damaged("The document is damaged: " + lengthText(bytes.size()) + ", too short for " +
+                       cut->format + ", which its first bytes begin.");
+    if (whole && cfb::hasSignature(bytes)) {
+        try {
+            const cfb::CompoundFile file(bytes);
+        } catch (const cfb::CompoundFileError& e) {
+            return damaged(e.what());
+        }
+    } else if (whole && ooxml::looksLikeZip(bytes)) {
+        try {
+            // The office program would unpack it all: every part is checked first.
+            const ooxml::OoxmlPackage package(bytes);
+            package.verifyEntries();
+        } catch (const ooxml::PackageError& e) {
+            return damaged(e.what());
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -176,10 +239,10 @@ Sniffed sniffDocument(const std::string& path)
             head.resize(static_cast<qsizetype>(std::fread(head.data(), 1, 4096, file)));
             std::fclose(file);
         }
-        return sniffClaimed(extensionOf(path),
-                            {reinterpret_cast<const std::uint8_t*>(head.constData()),
-                             static_cast<std::size_t>(head.size())},
-                            false);
+        const std::span<const std::uint8_t> first = bytesOf(head);
+        const std::string extension = extensionOf(path);
+        return isWordName(extension) ? sniffWordName(first, false)
+                                     : sniffClaimed(extension, first, false);
     }
     if (outcome != ReadOutcome::Read)
         return {};
@@ -192,7 +255,8 @@ Sniffed sniffBytes(const std::string& fileName, std::span<const std::uint8_t> by
     const std::string extension = extensionOf(fileName);
     if (std::find(kClaimed.begin(), kClaimed.end(), extension) == kClaimed.end())
         return {};
-    return sniffClaimed(extension, bytes, true);
+    return isWordName(extension) ? sniffWordName(bytes, true)
+                                 : sniffClaimed(extension, bytes, true);
 }
 
 } // namespace quillore

@@ -1,11 +1,14 @@
 #pragma once
 
-// What a document's content is, for the office program: a file whose name claims a
-// word-processor format (.doc .dot .docx .dotx .docm .dotm .rtf .odt .ott) is looked at, and
-// the office program is given the import filter that matches its content instead of
-// guessing. Such a file whose content is none of those formats (a few bytes left of a
-// truncated document, a text file renamed .odt) is damaged and never handed on. Other names
-// (.txt, .htm, …) make no claim: the office program's own detection stays.
+// What a document's content is, for the office program. A file named as a package
+// (.docx .dotx .docm .dotm .odt .ott) or as RTF is looked at, and the office program is given
+// the import filter that matches its content instead of guessing; such a file whose content
+// is none of those formats (a few bytes left of a truncated document, a text file renamed
+// .odt) is damaged and never handed on. A .doc or .dot is refused only when it is plainly
+// damaged (cut off within the signature of the format it begins, a compound file or a
+// package that fails its own checks): such names have long held RTF, web pages, WordPerfect,
+// Word 6/95 and plain text, and the office program's own detection tells them apart. Other
+// names (.txt, .htm, …) make no claim either.
 //
 // The LibreOffice import filters returned:
 //   "MS Word 97"                  Word 97-2003 (.doc, .dot), encrypted ones too
@@ -27,7 +30,7 @@ namespace quillore {
 
 struct Sniffed {
     enum class Verdict {
-        NoClaim, // the name claims no word-processor format: leave it to the office program
+        NoClaim, // no filter named: the office program's own detection decides
         Matches, // give the office program `filter`
         Damaged, // report `description`, convert nothing
     };

@@ -7,6 +7,7 @@
 #include "conversion/native/CompoundFile.h"
 #include "conversion/native/DocumentSniffer.h"
 #include "conversion/native/OoxmlPackage.h"
+#include "platform/RawNames.h"
 #include "platform/WholeFile.h"
 
 namespace quillore {
@@ -15,6 +16,9 @@ namespace {
 
 constexpr std::uint16_t kWord97Ident = 0xA5EC;
 constexpr std::uint16_t kWord6Ident = 0xA5DC;
+// Word 6 and 95 for Chinese, Japanese and Korean.
+constexpr std::uint16_t kAsianWord6Ident = 0xA697;
+constexpr std::uint16_t kAsianWord95Ident = 0xA699;
 // Word 97's special empty document says 0x00C0, the BiDi build 0x00C2; both are Word 97.
 constexpr std::uint16_t kFirstWord97Fib = 0x00C0;
 constexpr std::uint64_t kFlagsOffset = 0x0A;
@@ -36,17 +40,17 @@ NativeInspection inspectCompoundFile(std::span<const std::uint8_t> bytes)
     const auto stream = file.find({u"WordDocument"});
     if (!stream)
         return other("a compound file without a WordDocument stream");
+    // The compound file itself is whole: what its Word stream holds is for the office
+    // program's own judgement.
     if (file.entries()[*stream].type != cfb::DirectoryEntry::Stream)
-        throw cfb::CompoundFileError(
-            "The file is damaged: its WordDocument part is a folder, not a stream.");
+        return other("a compound file whose WordDocument part is a folder");
     if (file.entries()[*stream].size < 0x20)
-        throw cfb::CompoundFileError(
-            "The file is damaged: its WordDocument stream is too short to hold a FIB.");
+        return other("a compound file whose WordDocument stream is too short for Word 97");
     // The FIB base is never encrypted or obfuscated, so encrypted documents take the flag too.
     const auto fib = file.read(*stream, 0, 0x20);
     const auto ident = static_cast<std::uint16_t>(fib[0] | (fib[1] << 8));
     const auto nFib = static_cast<std::uint16_t>(fib[2] | (fib[3] << 8));
-    if (ident == kWord6Ident)
+    if (ident == kWord6Ident || ident == kAsianWord6Ident || ident == kAsianWord95Ident)
         return other("a Word 6.0/95 document");
     if (ident != kWord97Ident)
         return other("a compound file whose WordDocument stream is not Word's");
@@ -140,6 +144,11 @@ public:
             openInOfficeProgram();
     }
 
+    std::vector<std::string> notes() const override
+    {
+        return m_fallbackDoc ? m_fallbackDoc->notes() : std::vector<std::string>{};
+    }
+
     void saveAs(const std::string& outputPath, TemplateFormat format) override
     {
         const bool native = (m_inspection.kind == NativeInspection::Kind::WordBinary &&
@@ -147,17 +156,22 @@ public:
                             (m_inspection.kind == NativeInspection::Kind::WordPackage &&
                              format == TemplateFormat::Dotx);
         // The document is its own target (its own name, a link to it, a hard link): one
-        // that already is a template of this kind stays as it is; anything else would lose
-        // its original bytes, so it is left alone and reported, whichever engine would save.
-        if (sameFile(m_path, outputPath)) {
+        // that already is a template of this kind stays as it is. Where only the template
+        // mark changes, the template takes the document's place like any other (written
+        // whole beside it, then renamed over it, every other byte kept; a link there is
+        // refused as ever). The office program would re-save the document as far as it
+        // understands it, which could lose the rest: that is left alone and reported.
+        const bool ownTarget = sameFile(m_path, outputPath);
+        if (ownTarget) {
             if (native && m_inspection.isTemplate)
                 return;
-            throw OfficeError("Cannot write \"" + outputPath +
-                              "\": it is the document itself, which is never replaced, and it "
-                              "is not already " +
-                              (format == TemplateFormat::Dot ? "a Word 97-2003 template (.dot)"
-                                                             : "a Word template (.dotx)") +
-                              ".");
+            if (!native)
+                throw OfficeError("Cannot write \"" + outputPath +
+                                  "\": it is the document itself, which is never replaced, and "
+                                  "it is not already " +
+                                  (format == TemplateFormat::Dot ? "a Word 97-2003 template (.dot)"
+                                                                 : "a Word template (.dotx)") +
+                                  ".");
         }
         if (!native) {
             // A Word document bound for the other format: only now is the office program
@@ -175,14 +189,22 @@ public:
             const char original = flags;
             flags = static_cast<char>(original | kFDot);
             try {
-                write(outputPath, m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()));
+                write(outputPath, m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()),
+                      ownTarget);
             } catch (...) {
                 flags = original;
                 throw;
             }
             flags = original;
         } else if (m_inspection.isTemplate) {
-            write(outputPath, m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()));
+            // Copied as it is, but never a damaged package: every part is checked first.
+            try {
+                if (m_package)
+                    m_package->verifyEntries();
+            } catch (const ooxml::PackageError& e) {
+                throw OfficeError(e.what());
+            }
+            write(outputPath, m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()), false);
         } else {
             std::vector<std::uint8_t> bytes;
             try {
@@ -191,7 +213,7 @@ public:
             } catch (const ooxml::PackageError& e) {
                 throw OfficeError(e.what());
             }
-            write(outputPath, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            write(outputPath, reinterpret_cast<const char*>(bytes.data()), bytes.size(), ownTarget);
         }
     }
 
@@ -209,11 +231,13 @@ private:
         m_fallbackDoc = m_fallbackApp.open(m_path);
     }
 
-    // The target is replaced only by a complete file, never written in place.
-    void write(const std::string& target, const char* data, std::size_t size) const
+    // The target is replaced only by a complete file, never written in place. Only a
+    // template made of the document itself may take the document's place.
+    void write(const std::string& target, const char* data, std::size_t size, bool ownTarget) const
     {
         WriteOptions options;
-        options.document = m_path;
+        if (!ownTarget)
+            options.document = m_path;
         if (const WriteResult written = replaceFileContents(target, data, size, options); !written)
             throw OfficeError("Cannot write \"" + target + "\": " + written.problem);
     }

@@ -4,8 +4,9 @@
 // change that turns a document package into a template package: the content type of the
 // main part. Every other entry keeps its stored (compressed) bytes, each checked against its
 // checksum on the way. A package is damaged when two entries share a name (also in another
-// case), when its XML parts are not well-formed, or when its entries claim sizes no real
-// document has (a zip bomb).
+// case), when one of its XML parts is not well-formed (each is checked as it is unpacked for
+// its checksum), or when its entries claim sizes no real document has (a zip bomb: one large
+// part, or many small ones that add up).
 
 #include <cstdint>
 #include <memory>
@@ -46,9 +47,10 @@ public:
     // What real documents stay far below: text parts compress some 5 to 40 times, pictures
     // and embedded files hardly at all. Deflate itself cannot exceed about 1030 times.
     static constexpr std::uint64_t kMaxEntrySize = std::uint64_t(1) << 30;
-    static constexpr std::uint64_t kMaxTotalSize = std::uint64_t(2) << 30;
+    static constexpr std::uint64_t kMaxTotalSize = std::uint64_t(1) << 30;
     static constexpr std::uint64_t kMaxRatio = 200;
-    static constexpr std::uint64_t kRatioFloor = 1u << 20; // smaller entries may compress more
+    static constexpr std::uint64_t kRatioFloor = 1u << 20;       // smaller parts may compress more
+    static constexpr std::uint64_t kTotalRatioFloor = 16u << 20; // the same for a package
 
     // Reads the package's entry names and sizes, [Content_Types].xml and _rels/.rels. Throws
     // PackageError for a damaged or hostile package. The data must outlive the object.

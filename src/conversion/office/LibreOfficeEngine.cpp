@@ -23,6 +23,7 @@
 #include "conversion/native/NativeEngine.h"
 #include "conversion/native/OoxmlPackage.h"
 #include "conversion/office/LibreOfficePlaces.h"
+#include "conversion/office/LibreOfficeShared.h"
 #include "platform/Processes.h"
 #include "platform/WholeFile.h"
 
@@ -32,14 +33,7 @@ namespace {
 
 [[noreturn]] void fail(const QString& description)
 {
-    throw OfficeError(description.toStdString());
-}
-
-QString describeDuration(std::chrono::milliseconds limit)
-{
-    if (limit.count() % 1000 == 0)
-        return QStringLiteral("%1 seconds").arg(limit.count() / 1000);
-    return QStringLiteral("%1 milliseconds").arg(limit.count());
+    failOffice(description);
 }
 
 int waitMilliseconds(std::chrono::milliseconds limit)
@@ -128,19 +122,12 @@ public:
         Session& session = *m_session;
         const QString target = QFileInfo(QString::fromStdString(outputPath)).absoluteFilePath();
         const QString targetFolder = QFileInfo(target).absolutePath();
-        if (!QFileInfo(targetFolder).isDir())
-            fail(QStringLiteral("The folder \"%1\" does not exist.")
-                     .arg(QDir::toNativeSeparators(targetFolder)));
-        if (QFileInfo(target).isDir())
-            fail(QStringLiteral("\"%1\" is a folder.").arg(QDir::toNativeSeparators(target)));
-        if (LibreOfficeEngine::keepsItsOwnTemplate(m_path, target, format))
+        checkTargetPlace(target);
+        if (keepsItsOwnTemplate(m_path, target, format))
             return;
 
-        const QString extension =
-            format == TemplateFormat::Dot ? QStringLiteral("dot") : QStringLiteral("dotx");
-        const QString filter = format == TemplateFormat::Dot
-                                   ? QStringLiteral("MS Word 97 Vorlage")
-                                   : QStringLiteral("MS Word 2007 XML Template");
+        const QString extension = templateExtension(format);
+        const QString filter = exportFilterName(format);
 
         const QString program = session.engine.officeProgram();
         const QString profile = session.engine.profileFolder();
@@ -175,40 +162,25 @@ public:
 
         process.start();
         if (!process.waitForStarted(30000))
-            fail(QStringLiteral("LibreOffice could not be started (%1): %2")
-                     .arg(program, process.errorString()));
+            fail(officeText::cannotStart(program, process.errorString()));
         const auto limit = session.engine.timeLimit();
         if (!process.waitForFinished(waitMilliseconds(limit))) {
             killProcessTree(process);
-            fail(QStringLiteral("LibreOffice did not finish converting \"%1\" within %2 and was "
-                                "stopped.")
-                     .arg(QDir::toNativeSeparators(m_path), describeDuration(limit)));
+            fail(officeText::stopped(QStringLiteral("converting"), m_path, limit));
         }
         const QString printed = officeOutput(process);
         if (process.exitStatus() != QProcess::NormalExit)
-            fail(QStringLiteral("LibreOffice stopped unexpectedly while converting \"%1\". %2")
-                     .arg(QDir::toNativeSeparators(m_path), printed)
-                     .trimmed());
+            fail(officeText::crashedOn(m_path));
 
         // LibreOffice reports success with exit code 0 whether or not it wrote anything.
         const QString written = findOutput(work, extension);
         if (written.isEmpty()) {
+            // What LibreOffice printed names its own steps and our work folder: in words.
             if (!printed.isEmpty())
-                fail(printed);
-            fail(QStringLiteral("LibreOffice wrote no template for \"%1\" (exit code %2).")
-                     .arg(QDir::toNativeSeparators(m_path))
-                     .arg(process.exitCode()));
+                fail(officeText::storeFailure(target, printed));
+            fail(officeText::noTemplateWritten(m_path));
         }
-        // Put in place by the same rules as every template: no link followed, a read-only
-        // one refused, the owner kept, never a part of one.
-        WriteOptions options;
-        options.document = m_path.toStdString();
-        const WriteResult committed =
-            commitWrittenFile(written.toStdString(), target.toStdString(), options);
-        if (!committed)
-            fail(QStringLiteral("Cannot write \"%1\": %2")
-                     .arg(QDir::toNativeSeparators(target),
-                          QString::fromStdString(committed.problem)));
+        commitTemplate(written, target, m_path);
     }
 
 private:
@@ -256,11 +228,6 @@ private:
     std::shared_ptr<Session> m_session;
 };
 
-bool isOwnProfile(const QString& userInstallationArg, const QString& profileBase)
-{
-    return userInstallationArg.startsWith(LibreOfficeEngine::profileArgument(profileBase));
-}
-
 } // namespace
 
 LibreOfficeEngine::LibreOfficeEngine() = default;
@@ -290,31 +257,6 @@ QString LibreOfficeEngine::checkDocument(const std::string& path)
     if (sniffed.verdict == Sniffed::Verdict::Damaged)
         fail(QString::fromStdString(sniffed.description));
     return info.absoluteFilePath();
-}
-
-bool LibreOfficeEngine::keepsItsOwnTemplate(const QString& document, const QString& target,
-                                            TemplateFormat format)
-{
-    if (!sameFile(document.toStdString(), target.toStdString()))
-        return false;
-    QByteArray bytes;
-    std::string error;
-    constexpr std::int64_t Limit = std::int64_t(1) << 30;
-    bool isTemplate = false;
-    if (readWholeFile(document.toStdString(), Limit, bytes, error) == ReadOutcome::Read) {
-        try {
-            const NativeInspection found = inspectDocument(bytesOf(bytes));
-            const auto wanted = format == TemplateFormat::Dot ? NativeInspection::Kind::WordBinary
-                                                              : NativeInspection::Kind::WordPackage;
-            isTemplate = found.kind == wanted && found.isTemplate;
-        } catch (const OfficeError&) {
-        }
-    }
-    if (!isTemplate)
-        fail(QStringLiteral("Cannot write \"%1\": it is the document itself, which is never "
-                            "replaced, and it is not a template of that kind yet.")
-                 .arg(QDir::toNativeSeparators(target)));
-    return true;
 }
 
 QString LibreOfficeEngine::profileArgument(const QString& profile)
@@ -408,16 +350,13 @@ QString LibreOfficeEngine::officeProgram()
     if (!m_program.isEmpty()) {
         const QFileInfo info(m_program);
         if (!info.isFile() || !info.isExecutable())
-            fail(QStringLiteral("LibreOffice was not found at \"%1\".")
-                     .arg(QDir::toNativeSeparators(m_program)));
+            fail(officeText::notAt(m_program));
         return m_program;
     }
     if (m_resolvedProgram.isEmpty() || !QFileInfo(m_resolvedProgram).isExecutable())
         m_resolvedProgram = findOffice();
     if (m_resolvedProgram.isEmpty())
-        fail(QStringLiteral("LibreOffice (soffice) was found neither on the PATH nor in %1. "
-                            "Install LibreOffice Writer to convert documents.")
-                 .arg(usualInstallPlaces().join(QStringLiteral(", "))));
+        fail(officeText::notFound(usualInstallPlaces()));
     return m_resolvedProgram;
 }
 
@@ -459,12 +398,10 @@ std::unique_ptr<OfficeApplication> LibreOfficeEngine::create()
                                 QStringLiteral("--nolockcheck"), profileArgument(profileFolder()),
                                 QStringLiteral("--terminate_after_init")});
         if (!process.waitForStarted(30000))
-            fail(QStringLiteral("LibreOffice could not be started (%1): %2")
-                     .arg(QDir::toNativeSeparators(program), process.errorString()));
+            fail(officeText::cannotStart(program, process.errorString()));
         if (!process.waitForFinished(waitMilliseconds(m_timeLimit))) {
             killProcessTree(process);
-            fail(QStringLiteral("LibreOffice did not start within %1 and was stopped.")
-                     .arg(describeDuration(m_timeLimit)));
+            fail(officeText::startTimedOut(m_timeLimit));
         }
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
             fail(QStringLiteral("LibreOffice could not be started (%1, exit code %2). %3")
@@ -477,28 +414,17 @@ std::unique_ptr<OfficeApplication> LibreOfficeEngine::create()
     return std::make_unique<LibreOfficeApplication>(*this);
 }
 
-QList<qint64> LibreOfficeEngine::runningOffices(const QString& ownProfileFolder)
-{
-    QList<qint64> found;
-    for (const RunningProcess& process : processesOfThisUser(libreOfficeProcessName())) {
-        // Where the command line cannot be read, every office counts as someone else's.
-        bool ours = false;
-        // The workers of any Quillore count as Quillore's own too.
-        for (const QString& arg : process.arguments)
-            ours = ours || isOwnProfile(arg, ownProfileFolder) ||
-                   isOwnProfile(arg, workersFolder() + '/');
-        if (!ours)
-            found << process.pid;
-    }
-    return found;
-}
-
 std::unique_ptr<OfficeApplication> LibreOfficeEngine::getRunning()
 {
     // Quillore converts in offices on profiles of its own: a LibreOffice the user has open
     // (on any other profile) neither slows nor changes a conversion, so none counts as one
     // that would have to be closed first.
     fail(QStringLiteral("No LibreOffice that would interfere with the conversions is running."));
+}
+
+void setWorkFolderMaker(LibreOfficeEngine& engine, LibreOfficeEngine::WorkFolderMaker maker)
+{
+    engine.m_makeWorkFolder = std::move(maker);
 }
 
 } // namespace quillore

@@ -43,8 +43,8 @@ public:
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
     void setDocumentTimeLimit(std::chrono::milliseconds limit) override { setTimeLimit(limit); }
     std::chrono::milliseconds timeLimit() const { return m_timeLimit; }
-    // Replaces how the work folder is made (tests; nullptr restores the default).
-    void setWorkFolderMaker(WorkFolderMaker maker) { m_makeWorkFolder = std::move(maker); }
+    // The test seam that replaces how the work folder is made (see TestSeams.h).
+    friend void setWorkFolderMaker(LibreOfficeEngine& engine, WorkFolderMaker maker);
 
     // The checks before a document goes to the office program: it exists, is a file, can be
     // read, and its container is not cut off. Returns its absolute path; throws OfficeError.
@@ -52,19 +52,11 @@ public:
     // The import filter that fits the document's content where its name claims a
     // word-processor format; empty where the office program's own detection stays.
     static QString importFilterFor(const QString& path);
-    // Where the target is the document itself (the same path, a link, a hard link): true when
-    // the document already is a template of the format, so that it is kept as it is; throws
-    // OfficeError when it is not, since a document is never replaced. False otherwise.
-    static bool keepsItsOwnTemplate(const QString& document, const QString& target,
-                                    TemplateFormat format);
     // The argument that runs the office on the profile folder.
     static QString profileArgument(const QString& profile);
     // Where soffice is: the PATH first, then the usual install places; empty when nowhere.
     static QString findOffice();
     static QStringList usualInstallPlaces();
-    // The LibreOffice processes running for this user, leaving out those on the given
-    // profile folder (Quillore's own conversions) and Quillore's workers.
-    static QList<qint64> runningOffices(const QString& ownProfileFolder);
     // The version the program tells ("7.4.7.2"); empty when it tells none.
     static QString versionOf(const QString& program);
     // Where the long-lived LibreOffice workers of every Quillore keep their profiles.

@@ -7,9 +7,6 @@ namespace quillore {
 // Where LibreOffice's soffice usually is on this system, most likely first.
 QStringList libreOfficeInstallPlaces();
 
-// The name of the office's own process, as the process list shows it.
-QString libreOfficeProcessName();
-
 // The files that stand for the office's named pipes whose names begin with the prefix, where
 // the system makes pipes files (they stay when the office is killed).
 QStringList libreOfficePipeFiles(const QString& namePrefix);

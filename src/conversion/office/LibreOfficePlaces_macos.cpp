@@ -11,9 +11,4 @@ QStringList libreOfficeInstallPlaces()
                 QStringLiteral("/Applications/LibreOffice.app/Contents/MacOS/soffice")};
 }
 
-QString libreOfficeProcessName()
-{
-    return QStringLiteral("soffice");
-}
-
 } // namespace quillore

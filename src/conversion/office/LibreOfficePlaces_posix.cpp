@@ -19,9 +19,4 @@ QStringList libreOfficeInstallPlaces()
     return places;
 }
 
-QString libreOfficeProcessName()
-{
-    return QStringLiteral("soffice.bin");
-}
-
 } // namespace quillore

@@ -13,11 +13,6 @@ QStringList libreOfficeInstallPlaces()
     return places;
 }
 
-QString libreOfficeProcessName()
-{
-    return QStringLiteral("soffice.bin");
-}
-
 // Named pipes on Windows go with the last handle to them: nothing is left on disk.
 QStringList libreOfficePipeFiles(const QString&)
 {

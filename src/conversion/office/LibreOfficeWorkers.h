@@ -8,30 +8,29 @@
 #include <QString>
 
 #include "conversion/OfficeAutomation.h"
+#include "conversion/office/WorkerPool.h"
 
 namespace quillore {
 
-// LibreOffice kept running: a pool of `soffice` workers, each with a private profile, driven
-// over UNO. A document is loaded into a warm worker and stored from it, which costs a few
-// hundredths of a second where starting the office costs most of a second.
+// LibreOffice kept running: a pool of `soffice` workers driven over UNO, each on a profile of
+// its own kept from run to run. A document is loaded into a warm worker and stored from it,
+// which costs a few hundredths of a second where starting the office costs most of a second.
 //
-// Supervision: every call into a worker runs against a time limit; a worker past it is killed
-// by its process id and replaced, and the document is reported. A worker that dies or loses
-// its connection in the middle of a document is restarted and the document tried once more.
-// Workers are recycled after a number of documents, so that the office's memory growth is
-// capped. Workers end with this program however it ends, and their folders go with them (or,
-// after a kill, at the next start).
+// The pool's rules (WorkerPool): a time limit on every call, a worker that dies under a
+// document replaced and the document tried once more, recycling. A document that took two
+// workers down is converted once more by LibreOffice's own one-shot conversion, on a
+// temporary profile, before it is reported. Workers end with this program however it ends.
 class LibreOfficeWorkers : public OfficeEngine {
 public:
-    static constexpr std::chrono::milliseconds DefaultTimeLimit = std::chrono::minutes(5);
-    static constexpr int DefaultRecycleAfter = 300;
+    static constexpr std::chrono::milliseconds DefaultTimeLimit = WorkerPool::DefaultTimeLimit;
+    static constexpr int DefaultRecycleAfter = WorkerPool::DefaultRecycleAfter;
 
     // The import filter to load a document with (LibreOffice's filter name, for example
     // "MS Word 97"); empty lets the office detect the type.
     using ImportFilterPicker = std::function<QString(const QString& documentPath)>;
 
     LibreOfficeWorkers();
-    ~LibreOfficeWorkers() override; // ends every worker and removes their folders
+    ~LibreOfficeWorkers() override; // ends every worker; their profiles stay for the next run
     LibreOfficeWorkers(const LibreOfficeWorkers&) = delete;
     LibreOfficeWorkers& operator=(const LibreOfficeWorkers&) = delete;
 
@@ -57,12 +56,10 @@ public:
 
     // The process ids of the workers running now.
     QList<qint64> workerProcesses() const;
-    // Ends every worker now (they start again on demand).
-    void endWorkers();
 
-    // Where every Quillore keeps its workers' folders, one folder per running engine.
+    // Where every Quillore keeps its workers' profiles, one per worker slot.
     static QString workersRoot();
-    // Removes the folders of engines whose program has ended without removing them.
+    // Removes what programs that were killed left there.
     static void removeStaleFolders();
 
     struct Impl;

@@ -1,22 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "conversion/native/DocumentSniffer.h"
-#include "conversion/native/NativeTestFiles.h"
 #include "conversion/native/OoxmlPackage.h"
+#include "support/NativeTestFiles.h"
 #include "support/TestEnvironment.h"
 
 using namespace quillore;
 using namespace quillore::test;
 
-TEST(DocumentSniffer, TheContentDecidesTheFilterAndAClaimItDoesNotMeetIsDamage)
+TEST(DocumentSniffer, PackageNamesGetTheirFilterWordNamesTheOfficeDetectionAndDamageIsRefused)
 {
     QTemporaryDir dir;
     const QByteArray doc = wordDocument(0x0000).bytes;
     const QByteArray word95 =
         buildCfb({{{"WordDocument"}, wordStream(0xA5DC, 104, 0, 1500)}}).bytes;
     const QByteArray word6 = buildCfb({{{"WordDocument"}, wordStream(0xA5DC, 101, 0, 1500)}}).bytes;
+    // Word 95 as the Chinese, Japanese and Korean editions wrote it.
+    const QByteArray asianWord95 =
+        buildCfb({{{"WordDocument"}, wordStream(0xA699, 104, 0, 1500)}}).bytes;
     const QByteArray noWord = buildCfb({{{"Workbook"}, QByteArray(5000, 'w')}}).bytes;
     const QByteArray encrypted = buildCfb({{{"EncryptionInfo"}, QByteArray(200, 'e')},
                                            {{"EncryptedPackage"}, QByteArray(5000, 'p')}})
@@ -49,6 +53,9 @@ TEST(DocumentSniffer, TheContentDecidesTheFilterAndAClaimItDoesNotMeetIsDamage)
                                "<w:wordDocument xmlns:w=\"urn:x\"/>";
     const QByteArray text = "A short note that someone named .odt, long enough to be more than "
                             "a stub of a file.";
+    const QByteArray mhtml = "MIME-Version: 1.0\r\nContent-Type: multipart/related; "
+                             "boundary=\"----=_NextPart\"\r\n\r\n------=_NextPart\r\n"
+                             "Content-Type: text/html\r\n\r\n<html><body>Hi</body></html>\r\n";
     using V = Sniffed::Verdict;
     const struct {
         const char* name;
@@ -56,31 +63,42 @@ TEST(DocumentSniffer, TheContentDecidesTheFilterAndAClaimItDoesNotMeetIsDamage)
         V verdict;
         const char* filterOrText;
     } cases[] = {
-        {"a.doc", doc, V::Matches, "MS Word 97"},
-        {"a.dot", doc, V::Matches, "MS Word 97"},
-        {"a.DOC", word95, V::Matches, "MS Word 95"},
-        {"a.doc", word6, V::Matches, "MS WinWord 6.0"},
+        // Package and RTF names: the filter for what the content is, or damage.
         {"a.docx", docx, V::Matches, "MS Word 2007 XML"},
-        {"a.doc", docx, V::Matches, "MS Word 2007 XML"}, // a new file under the old name
         {"a.dotx", dotx, V::Matches, "MS Word 2007 XML Template"},
         {"a.docm", docm, V::Matches, "MS Word 2007 XML VBA"},
         {"a.odt", odt, V::Matches, "writer8"},
         {"a.ott", ott, V::Matches, "writer8_template"},
         {"a.rtf", rtf, V::Matches, "Rich Text Format"},
-        {"a.doc", rtf, V::Matches, "Rich Text Format"},
-        {"a.doc", html, V::Matches, "HTML (StarWriter)"},
-        {"a.doc", xml2003, V::Matches, "MS Word 2003 XML"},
         {"a.docx", encrypted, V::Matches, "MS Word 2007 XML"},
-        {"a.doc", wordPerfect, V::Matches, "WordPerfect"},
-        {"a.doc", QByteArray(), V::Damaged, "it is empty"},
-        {"a.doc", doc.left(1), V::Damaged, "only 1 bytes"},
-        {"a.dot", doc.left(7), V::Damaged, "is damaged"},
         {"a.docx", docx.left(5), V::Damaged, "is damaged"},
-        {"a.rtf", "{\\rt", V::Damaged, "only 4 bytes"},
+        {"a.docx", "x", V::Damaged, "only 1 byte long"},
+        {"a.rtf", "{\\rt", V::Damaged, "only 4 bytes long"},
         {"a.odt", text, V::Damaged, "neither a Word, an RTF nor an OpenDocument"},
         {"a.odt", ods, V::Damaged, "no text document"},
-        {"a.doc", noWord, V::Damaged, "without a Word document"},
         {"a.docx", badCrc, V::Damaged, "checksum"},
+        // Word names: the office program's own detection, whatever the content, unless it
+        // is plainly damaged.
+        {"a.doc", doc, V::NoClaim, ""},
+        {"a.dot", doc, V::NoClaim, ""},
+        {"a.DOC", word95, V::NoClaim, ""},
+        {"a.doc", word6, V::NoClaim, ""},
+        {"a.doc", asianWord95, V::NoClaim, ""},
+        {"a.doc", docx, V::NoClaim, ""}, // a new file under the old name
+        {"a.doc", rtf, V::NoClaim, ""},
+        {"a.doc", html, V::NoClaim, ""},
+        {"a.doc", mhtml, V::NoClaim, ""},
+        {"a.doc", xml2003, V::NoClaim, ""},
+        {"a.doc", wordPerfect, V::NoClaim, ""},
+        {"a.doc", text, V::NoClaim, ""},
+        {"a.doc", noWord, V::NoClaim, ""},
+        {"a.doc", QByteArray(), V::Damaged, "it is empty"},
+        {"a.doc", doc.left(1), V::Damaged, "only 1 byte long, too short for a Word 97-2003"},
+        {"a.dot", doc.left(7), V::Damaged, "only 7 bytes long"},
+        {"a.doc", "PK\x03", V::Damaged, "too short for a Word 2007 or OpenDocument package"},
+        {"a.dot", doc.left(600), V::Damaged, "is damaged"},
+        {"a.doc", badCrc, V::Damaged, "checksum"},
+        // Other names make no claim.
         {"a.txt", text, V::NoClaim, ""},
         {"a.htm", doc.left(3), V::NoClaim, ""},
         {"noextension", QByteArray("x"), V::NoClaim, ""},
@@ -98,5 +116,40 @@ TEST(DocumentSniffer, TheContentDecidesTheFilterAndAClaimItDoesNotMeetIsDamage)
                 EXPECT_NE(s.description.find(c.filterOrText), std::string::npos) << s.description;
             }
         }
+    }
+}
+
+TEST(DocumentSniffer, RealDocumentsReachTheOfficeProgramUnlessDamaged)
+{
+    const QString corpus = corpusFolder();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "no corpus of real-world documents beside the project";
+    using V = Sniffed::Verdict;
+    const struct {
+        const char* name;
+        V verdict;
+        const char* says;
+    } cases[] = {
+        {"tika_testWordPerfect_42.doc", V::NoClaim, ""},
+        {"tika_testWORDML_tableInsideParagraph.doc", V::NoClaim, ""}, // Word 2003 XML
+        {"poi_Word95.doc", V::NoClaim, ""},
+        {"poi_cn.orthodox.www_divenbog_APRIL_30-APRIL.DOC", V::NoClaim, ""}, // Word 6
+        {"poi_Fuzzed.doc", V::NoClaim, ""},
+        {"nwe_badfile-01-bad-header.doc", V::Damaged, "is damaged"},
+        {"tika_testWORD_truncated.docx", V::Damaged, "table of contents"},
+        {"tika_testODTnotaZipFile.odt", V::Damaged, "only 24 bytes long"},
+        // OpenDocument packages whose .xml names hold encrypted, empty or DTD-headed parts.
+        {"tika_testODTEncrypted.odt", V::Matches, ""},
+        {"tika_testOpenOffice2.odt", V::Matches, ""},
+        {"tika_testODTMacro.odt", V::Matches, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = corpus + "/" + c.name;
+        if (!QFileInfo::exists(path))
+            GTEST_SKIP() << "the corpus lacks " << c.name;
+        const Sniffed sniffed = sniffDocument(path.toStdString());
+        EXPECT_EQ(sniffed.verdict, c.verdict) << sniffed.description;
+        EXPECT_NE(sniffed.description.find(c.says), std::string::npos) << sniffed.description;
     }
 }

@@ -4,7 +4,7 @@
 
 #include "conversion/native/CompoundFile.h"
 #include "conversion/native/NativeEngine.h"
-#include "conversion/native/NativeTestFiles.h"
+#include "support/NativeTestFiles.h"
 #include "support/TestEnvironment.h"
 
 using namespace quillore;
@@ -156,15 +156,10 @@ TEST(NativeCompoundFile, HostileFilesFailWithAClearDescription)
          "impossible length"},
         {"root is not a root",
          broken([](Cfb& c) { c.bytes[c.sectorOffset(c.dirSector) + 0x42] = 1; }), "not the root"},
-        {"WordDocument too short for a FIB",
-         broken([](Cfb& c) { putU32(c.bytes, c.entryOffset("WordDocument") + 0x78, 20); }),
-         "too short"},
         {"DIFAT count that disagrees with the allocation table",
          broken([](Cfb& c) { putU32(c.bytes, 0x48, 3); }), "DIFAT sectors where"},
         {"DIFAT sector named where none is needed",
          broken([](Cfb& c) { putU32(c.bytes, 0x44, 1); }), "does not need"},
-        {"WordDocument that is a storage",
-         broken([](Cfb& c) { c.bytes[c.entryOffset("WordDocument") + 0x42] = 1; }), "not a stream"},
         {"file cut inside the mini stream",
          broken([](Cfb& c) { c.bytes.truncate(c.sectorOffset(c.miniFatSector + 1) + 10); }),
          "past the end of the file"},
@@ -194,6 +189,12 @@ TEST(NativeCompoundFile, DocumentsForTheOfficeProgram)
         {"only a nested WordDocument",
          buildCfb({{{"ObjectPool", "_1", "WordDocument"}, word97()}}).bytes,
          "without a WordDocument"},
+        {"Word 95 of the Chinese, Japanese and Korean editions",
+         buildCfb({{{"WordDocument"}, wordStream(0xA699, 104, 0, 1500)}}).bytes, "Word 6.0/95"},
+        {"a WordDocument too short for Word 97's FIB",
+         buildCfb({{{"WordDocument"}, QByteArray(20, 'w')}}).bytes, "too short for Word 97"},
+        {"a WordDocument that is a folder", buildCfb({{{"WordDocument", "Inner"}, word97()}}).bytes,
+         "is a folder"},
         {"pre-Word 97 FIB",
          buildCfb({{{"WordDocument"}, wordStream(0xA5EC, 0x0068, 0, 1500)}}).bytes,
          "older than Word 97"},

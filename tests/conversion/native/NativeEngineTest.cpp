@@ -15,10 +15,11 @@
 #include "conversion/Engines.h"
 #include "conversion/Word1.h"
 #include "conversion/native/NativeEngine.h"
-#include "conversion/native/NativeTestFiles.h"
 #include "conversion/native/OoxmlPackage.h"
 #include "core/ErrorTrap.h"
+#include "platform/RawNames.h"
 #include "platform/WholeFile.h"
+#include "support/NativeTestFiles.h"
 #include "support/ScriptedEngine.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -140,37 +141,46 @@ TEST(NativeEngine, ConvertsWordFilesItselfAndHandsTheRestToTheOfficeProgram)
     }
 }
 
-TEST(NativeEngine, TheDocumentAsItsOwnTargetIsKeptWhenATemplateAndOtherwiseRefused)
+TEST(NativeEngine, TheDocumentAsItsOwnTargetIsKeptMadeATemplateNativelyOrRefused)
 {
     QTemporaryDir dir;
     const QByteArray dot = wordDocument(0x0001).bytes;
     const QByteArray doc = wordDocument(0x0000).bytes;
     const QByteArray dotx = buildZip(dir.filePath("made.zip"), wordPackage(ooxml::kTemplateType));
+    const QByteArray docx = buildZip(dir.filePath("made.zip"), wordPackage(ooxml::kDocumentType));
     const QByteArray docm =
         buildZip(dir.filePath("made.zip"),
                  wordPackage("application/vnd.ms-word.document.macroEnabled.main+xml"));
     const QByteArray word6 = buildCfb({{{"WordDocument"}, wordStream(0xA5DC, 104, 0, 1500)}}).bytes;
     enum Kind { SamePath, SymbolicLink, HardLink };
+    enum Outcome {
+        Kept,    // already a template of the kind: nothing to do, nothing reported
+        Made,    // only the template mark changes: written in its place, the rest kept
+        Refused, // the office program would re-save it: the original bytes must survive
+    };
     struct Case {
         const char* document; // the file converted
         const char* target;   // its template's name beside it
         Kind kind;
         QByteArray bytes;
         TemplateFormat format;
-        bool kept; // already a template of the kind: nothing to do, nothing reported
+        Outcome outcome;
+        const char* says = "";
     };
     const Case cases[] = {
-        {"t.dot", "t.dot", SamePath, dot, TemplateFormat::Dot, true},
-        {"t.dotx", "t.dotx", SamePath, dotx, TemplateFormat::Dotx, true},
-        {"h.doc", "h.dot", HardLink, dot, TemplateFormat::Dot, true},
-        // Only the name says template: the original bytes must survive.
-        {"n.dot", "n.dot", SamePath, doc, TemplateFormat::Dot, false},
-        {"w6.dot", "w6.dot", SamePath, word6, TemplateFormat::Dot, false},
-        {"r.dot", "r.dot", SamePath, "{\\rtf1\\ansi Hello}", TemplateFormat::Dot, false},
-        {"m.dotx", "m.dotx", SamePath, docm, TemplateFormat::Dotx, false},
-        {"x.dot", "x.dot", SamePath, dotx, TemplateFormat::Dot, false},
-        {"hd.doc", "hd.dot", HardLink, doc, TemplateFormat::Dot, false},
-        {"l.doc", "l.dot", SymbolicLink, doc, TemplateFormat::Dot, false},
+        {"t.dot", "t.dot", SamePath, dot, TemplateFormat::Dot, Kept},
+        {"t.dotx", "t.dotx", SamePath, dotx, TemplateFormat::Dotx, Kept},
+        {"h.doc", "h.dot", HardLink, dot, TemplateFormat::Dot, Kept},
+        {"n.dot", "n.dot", SamePath, doc, TemplateFormat::Dot, Made},
+        {"n.dotx", "n.dotx", SamePath, docx, TemplateFormat::Dotx, Made},
+        // The other name of the file becomes the template; the document keeps its bytes.
+        {"hd.doc", "hd.dot", HardLink, doc, TemplateFormat::Dot, Made},
+        {"w6.dot", "w6.dot", SamePath, word6, TemplateFormat::Dot, Refused, "the document itself"},
+        {"r.dot", "r.dot", SamePath, "{\\rtf1\\ansi Hello}", TemplateFormat::Dot, Refused,
+         "the document itself"},
+        {"m.dotx", "m.dotx", SamePath, docm, TemplateFormat::Dotx, Refused, "the document itself"},
+        {"x.dot", "x.dot", SamePath, dotx, TemplateFormat::Dot, Refused, "the document itself"},
+        {"l.doc", "l.dot", SymbolicLink, doc, TemplateFormat::Dot, Refused, "symbolic link"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
@@ -196,15 +206,26 @@ TEST(NativeEngine, TheDocumentAsItsOwnTargetIsKeptWhenATemplateAndOtherwiseRefus
         } catch (const OfficeError& e) {
             problem = e.what();
         }
-        if (c.kept) {
-            EXPECT_EQ(problem, "");
-        } else {
-            EXPECT_NE(problem.find("the document itself"), std::string::npos) << problem;
-        }
         EXPECT_FALSE(office.callList().join(" ").contains("saveAs"));
-        EXPECT_EQ(QFileInfo(path).lastModified(), old);
-        EXPECT_EQ(readAll(path), c.bytes);
         EXPECT_EQ(QFileInfo(target).isSymLink(), c.kind == SymbolicLink);
+        if (c.outcome == Refused) {
+            EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+        } else {
+            EXPECT_EQ(problem, "");
+        }
+        if (c.outcome != Made || c.kind == HardLink) {
+            // The document as it was, to the byte and the minute.
+            EXPECT_EQ(QFileInfo(path).lastModified(), old);
+            EXPECT_EQ(readAll(path), c.bytes);
+        }
+        if (c.outcome == Made && c.format == TemplateFormat::Dot) {
+            expectOnlyFDotSet(c.bytes, readAll(target));
+        } else if (c.outcome == Made) {
+            const QByteArray made = readAll(target);
+            const ooxml::OoxmlPackage package(span(made));
+            EXPECT_EQ(package.mainKind(), ooxml::OoxmlPackage::MainKind::Template);
+            EXPECT_NO_THROW(package.verifyEntries());
+        }
     }
     // Nothing but the documents and their links: no temporary files left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
@@ -337,6 +358,14 @@ TEST(NativeEngine, DamagedDocumentsNeverReachTheOfficeProgram)
         const char* says; // empty: the office program opens it
     } cases[] = {
         {"cut.doc", doc.left(7), "only 7 bytes"},
+        {"one.doc", doc.left(1), "only 1 byte long"},
+        // Under a Word name whatever is not plainly damaged is the office program's to
+        // recognise: a Word 95 of an Asian edition, WordPerfect, a web page, plain text.
+        {"asian95.doc", buildCfb({{{"WordDocument"}, wordStream(0xA699, 104, 0, 1500)}}).bytes, ""},
+        {"perfect.doc", QByteArray("\xFFWPC\x10\x00\x00\x00\x01\x0A", 10) + QByteArray(200, 'w'),
+         ""},
+        {"page.doc", "MIME-Version: 1.0\r\nContent-Type: multipart/related\r\n\r\n<html/>", ""},
+        {"note.doc", "A short note.", ""},
         {"cut.rtf", "{\\rt", "only 4 bytes"},
         {"note.odt", "A short note that someone named .odt, which LibreOffice would take as text.",
          "neither a Word, an RTF nor an OpenDocument"},

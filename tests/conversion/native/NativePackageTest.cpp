@@ -7,8 +7,8 @@
 #include <zip.h>
 
 #include "conversion/native/NativeEngine.h"
-#include "conversion/native/NativeTestFiles.h"
 #include "conversion/native/OoxmlPackage.h"
+#include "support/NativeTestFiles.h"
 #include "support/TestEnvironment.h"
 
 using namespace quillore;
@@ -297,6 +297,27 @@ TEST(NativePackage, DuplicateNamesMalformedXmlAndBombsAreDamaged)
              e << ZipEntry{"word/media/zeros.bin", QByteArray(32 << 20, '\0')};
          },
          nullptr, nullptr, "far beyond what a real document holds"},
+        {"many small parts that together unpack a thousand times over",
+         [](auto& e) {
+             for (int i = 0; i < 48; ++i)
+                 e << ZipEntry{QString("word/media/zeros%1.bin").arg(i),
+                               QByteArray(512 << 10, '\0')};
+         },
+         nullptr, nullptr, "53 parts would unpack from"},
+        {"the main part cut off in the middle of an element (its checksum whole)",
+         [](auto& e) { e[2].data.chop(20); }, nullptr, nullptr,
+         "the part \"word/document.xml\" is not well-formed XML"},
+        {"another XML part that is not XML",
+         [](auto& e) {
+             e << ZipEntry{"customXml/item1.xml", "<a><b></a>"};
+         },
+         nullptr, nullptr, "the part \"customXml/item1.xml\" is not well-formed XML"},
+        {"relationships of a part with a document type declaration",
+         [](auto& e) {
+             e << ZipEntry{"word/_rels/document.xml.rels",
+                           "<!DOCTYPE r [<!ENTITY a \"aaaa\">]><Relationships>&a;</Relationships>"};
+         },
+         nullptr, nullptr, "\"word/_rels/document.xml.rels\" holds a document type declaration"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,13 +326,47 @@ TEST(NativePackage, DuplicateNamesMalformedXmlAndBombsAreDamaged)
         QByteArray bytes = buildZip(dir.filePath("d.docx"), entries);
         if (c.renameFrom)
             bytes.replace(c.renameFrom, c.renameTo);
-        expectRejected(bytes, c.expected);
+        // Damage is found when the package is read, or at the latest when each part is
+        // unpacked on its way into the template.
+        try {
+            inspectDocument(span(bytes));
+            ooxml::OoxmlPackage(span(bytes)).toTemplate();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
     }
     // Latin-1 bytes where UTF-8 is required.
     QList<ZipEntry> latin1 = wordPackage(ooxml::kDocumentType);
     latin1[0].data.replace("</Types>",
                            "<Default Extension=\"x\xE9\" ContentType=\"a/b\"/></Types>");
-    expectRejected(buildZip(dir.filePath("l.docx"), latin1), "not UTF-8");
+    expectRejected(buildZip(dir.filePath("l.docx"), latin1), "not well-formed XML");
+}
+
+TEST(NativePackage, WellFormedPartsInAnyEncodingAreAccepted)
+{
+    QTemporaryDir dir;
+    const QByteArray body = "<w:document xmlns:w=\"urn:w\"><w:body><w:p><w:r><w:t>Caf\xE9"
+                            "</w:t></w:r></w:p></w:body></w:document>";
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const char c : QByteArray("<w:document xmlns:w=\"urn:w\"/>"))
+        utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    const struct {
+        const char* what;
+        QByteArray part;
+    } cases[] = {
+        {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body},
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body},
+        {"UTF-16 with its mark", utf16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<ZipEntry> entries = wordPackage(ooxml::kDocumentType);
+        entries[2].data = c.part;
+        const QByteArray bytes = buildZip(dir.filePath("e.docx"), entries);
+        EXPECT_EQ(inspectDocument(span(bytes)).kind, NativeInspection::Kind::WordPackage);
+        EXPECT_NO_THROW(ooxml::OoxmlPackage(span(bytes)).toTemplate());
+    }
 }
 
 TEST(NativePackage, TheNewOverrideGoesInsideTheRootWhateverFollowsIt)

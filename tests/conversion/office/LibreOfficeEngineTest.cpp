@@ -24,11 +24,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TestSeams.h"
 #include "conversion/Engines.h"
 #include "conversion/IsInstalled.h"
 #include "conversion/Word1.h"
 #include "conversion/office/LibreOfficeEngine.h"
 #include "core/ErrorTrap.h"
+#include "support/ProcessList.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TemplateFiles.h"
 #include "support/TestEnvironment.h"
@@ -105,7 +107,7 @@ protected:
         if (LibreOfficeEngine::findOffice().isEmpty())
             GTEST_FAIL() << "LibreOffice (soffice) is not installed";
         s_engine->setTimeLimit(LibreOfficeEngine::DefaultTimeLimit);
-        s_engine->setWorkFolderMaker(nullptr);
+        setWorkFolderMaker(*s_engine, nullptr);
         setOfficeEngine(s_engine);
         ASSERT_TRUE(dir.isValid());
         folder = QDir(dir.path()).canonicalPath();
@@ -252,14 +254,14 @@ TEST_F(LibreOffice, FailuresAreReportedAndWriteNothing)
         SCOPED_TRACE(c.document.toStdString());
         const QByteArray hash = fileHash(c.document);
         if (c.unwritableFolder)
-            s_engine->setWorkFolderMaker([](const QString& target) -> QString {
+            setWorkFolderMaker(*s_engine, [](const QString& target) -> QString {
                 throw OfficeError(("Cannot write in the folder \"" + target.toStdString() +
                                    "\": Permission denied"));
             });
         ScriptedPrompts prompts;
         QString path = c.document;
         DoItByFile(path, window);
-        s_engine->setWorkFolderMaker(nullptr);
+        setWorkFolderMaker(*s_engine, nullptr);
 
         QStringList expected;
         for (int line : c.lines)
@@ -325,7 +327,7 @@ TEST_F(LibreOffice, TheProcessListSeesTheUsersOfficeButTheRunningCheckNeverAsksA
     const QString usersProfile = folder + "/user-profile";
     auto listedOnProfile = [&](const QString& profile) {
         const QByteArray url = QUrl::fromLocalFile(profile).toEncoded();
-        for (qint64 pid : LibreOfficeEngine::runningOffices(profileBase())) {
+        for (qint64 pid : test::runningOffices(profileBase())) {
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
             if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(url))
                 return true;
@@ -419,7 +421,7 @@ TEST(LibreOfficeProcesses, AnOfficeThatHasEndedButIsNotReapedIsNotRunning)
     QFile comm(QStringLiteral("/proc/%1/comm").arg(child));
     ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
     ASSERT_EQ(comm.readAll().trimmed(), "soffice.bin");
-    EXPECT_FALSE(LibreOfficeEngine::runningOffices(profileBase()).contains(child));
+    EXPECT_FALSE(test::runningOffices(profileBase()).contains(child));
     ::waitpid(child, nullptr, 0);
 }
 

@@ -31,6 +31,7 @@
 #include "conversion/office/LibreOfficeEngine.h"
 #include "conversion/office/LibreOfficeWorkers.h"
 #include "core/ErrorTrap.h"
+#include "support/ProcessList.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TemplateFiles.h"
 #include "support/TestEnvironment.h"
@@ -180,7 +181,7 @@ TEST_F(LibreOfficeWorkersTest, ConvertsOurSamplesInOneWarmWorker)
     EXPECT_EQ(s_engine->workerProcesses(), started) << "a document started an office of its own";
 
     // The workers are Quillore's own: the running-instance check does not see them.
-    for (qint64 pid : LibreOfficeEngine::runningOffices(LibreOfficeEngine::defaultProfileFolder()))
+    for (qint64 pid : test::runningOffices(LibreOfficeEngine::defaultProfileFolder()))
         EXPECT_FALSE(started.contains(pid));
 }
 
@@ -351,6 +352,37 @@ TEST_F(LibreOfficeWorkersTest, AnImportFilterNamedForADocumentIsUsed)
     EXPECT_FALSE(detected.contains("\\rtf1"));
 }
 
+// Real documents (comments, fields, annotations, floating pictures, a damaged one) that
+// aborted the office when they were loaded from a thread of its connection.
+TEST_F(LibreOfficeWorkersTest, DocumentsThatAbortedTheWorkersConvertInThem)
+{
+    const QString corpus = corpusFolder();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "no corpus of real-world documents beside the project";
+    const char* names[] = {"d4j_invoice.docx",         "poi_WordWithAttachments.docx",
+                           "poi_testComment.docx",     "tika_testWORD_2006ml.docx",
+                           "poi_FloatingPictures.doc", "poi_Fuzzed.doc",
+                           "poi_test-fields.doc"};
+    const qint64 worker = warmWorker();
+    ScriptedPrompts prompts;
+    for (const bool dot : {true, false}) {
+        window.option1 = dot;
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(name) + (dot ? " -> .dot" : " -> .dotx"));
+            const QString source = copyIn(corpus + '/' + name, folder, QString::fromUtf8(name));
+            QString path = source;
+            DoItByFile(path, window);
+            EXPECT_EQ(reports(prompts), "");
+            const TemplateContent written = dot ? readDotTemplate(path) : readDotxTemplate(path);
+            EXPECT_EQ(written.error, "");
+            QFile::remove(source);
+            QFile::remove(path);
+        }
+    }
+    EXPECT_EQ(s_engine->workerProcesses(), QList<qint64>({worker})) << "a worker went down";
+    EXPECT_EQ(listing(folder), QStringList()) << "something was left beside the documents";
+}
+
 TEST(LibreOfficeWorkersDefault, TheWorkersAreTheDefaultOfficeAndTakeAPoolSize)
 {
     auto* workers = dynamic_cast<LibreOfficeWorkers*>(&defaultOfficeProgram());
@@ -373,7 +405,6 @@ TEST(LibreOfficeWorkersProgram, EndedInTheMiddleOfARunLeavesNoOfficeAndTheNextRu
     for (int i = 0; i < 60; ++i)
         documents << writeFile(folder + QStringLiteral("/run%1.rtf").arg(i),
                                QByteArray("{\\rtf1\\ansi A page of the run\\par}"));
-    const QString root = LibreOfficeWorkers::workersRoot();
     QList<qint64> runs;
 
     for (const int signal : {SIGKILL, SIGTERM}) {
@@ -400,12 +431,6 @@ TEST(LibreOfficeWorkersProgram, EndedInTheMiddleOfARunLeavesNoOfficeAndTheNextRu
         ASSERT_TRUE(run.waitForFinished(10000));
         EXPECT_TRUE(waitFor([&] { return officesWith(pipe).isEmpty(); }, 5s))
             << "a worker outlived the program";
-        const QStringList left =
-            QDir(root).entryList({QString::number(pid) + "-*"}, QDir::Dirs | QDir::Hidden);
-        if (signal == SIGTERM)
-            EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
-        else
-            EXPECT_FALSE(left.isEmpty()); // nothing runs after SIGKILL: the next start cleans
     }
 
     // The next run removes what the killed one left and converts every document.
@@ -421,8 +446,10 @@ TEST(LibreOfficeWorkersProgram, EndedInTheMiddleOfARunLeavesNoOfficeAndTheNextRu
     EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
     for (const QString& document : documents.mid(0, 5))
         EXPECT_EQ(readDotTemplate(QString(document).replace(".rtf", ".dot")).error, "");
-    EXPECT_TRUE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
-        << QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
+    // Nothing of ours is left beside the documents: no temporary, no work folder, and no lock
+    // file of the office's.
+    for (const QString& name : listing(folder))
+        EXPECT_TRUE(name.endsWith(".rtf") || name.endsWith(".dot")) << name.toStdString();
     // Nor is any pipe of the three runs left in the system's temporary folder.
     const QStringList pipes = QDir("/tmp").entryList(
         {QStringLiteral("OSL_PIPE_%1_quillore-*").arg(::getuid())}, QDir::System | QDir::Files);

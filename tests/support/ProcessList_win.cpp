@@ -1,8 +1,8 @@
-#include "platform/Processes.h"
+#include "support/ProcessList.h"
 
 #include <QProcess>
 
-namespace quillore {
+namespace quillore::test {
 
 QList<RunningProcess> processesOfThisUser(const QString& executableName)
 {
@@ -25,4 +25,4 @@ QList<RunningProcess> processesOfThisUser(const QString& executableName)
     return found;
 }
 
-} // namespace quillore
+} // namespace quillore::test

@@ -1,4 +1,4 @@
-#include "cli/CliSupport.h"
+#include "support/CliSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Processes.h"
+#include "support/ProcessList.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-namespace quillore {
+namespace quillore::test {
 
 QList<RunningProcess> processesOfThisUser(const QString& executableName)
 {
@@ -42,4 +42,4 @@ QList<RunningProcess> processesOfThisUser(const QString& executableName)
     return found;
 }
 
-} // namespace quillore
+} // namespace quillore::test

@@ -358,7 +358,7 @@ inline QList<ZipEntry> wordPackage(const QString& mainType)
              "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
              "<w:body><w:p><w:r><w:t>Hello templates</w:t></w:r></w:p></w:body></w:document>"},
             {"word/media/image1.png", pseudoRandom(3000, 7), true},
-            {"docProps/core.xml", QByteArray(2000, 'c')}};
+            {"docProps/core.xml", "<c>" + QByteArray(1993, 'c') + "</c>"}};
 }
 
 } // namespace quillore::test

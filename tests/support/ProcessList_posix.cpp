@@ -1,11 +1,11 @@
-#include "platform/Processes.h"
+#include "support/ProcessList.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <unistd.h>
 
-namespace quillore {
+namespace quillore::test {
 
 // Other Unix systems: the process list gives no command lines here.
 QList<RunningProcess> processesOfThisUser(const QString& executableName)
@@ -26,4 +26,4 @@ QList<RunningProcess> processesOfThisUser(const QString& executableName)
     return found;
 }
 
-} // namespace quillore
+} // namespace quillore::test
