@@ -20,6 +20,11 @@ endif()
 if(TARGET libzip::zip)
   install(FILES $<TARGET_FILE:libzip::zip> DESTINATION ${QUILLORE_INSTALL_DIR})
 endif()
+# libxml2's DLL, found where the libraries built for Windows are.
+find_file(QUILLORE_LIBXML2_DLL NAMES libxml2.dll PATH_SUFFIXES bin)
+if(QUILLORE_LIBXML2_DLL)
+  install(FILES ${QUILLORE_LIBXML2_DLL} DESTINATION ${QUILLORE_INSTALL_DIR})
+endif()
 if(MINGW)
   # The MinGW runtime and zlib, from the compiler's own folders.
   foreach(dll IN ITEMS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll)

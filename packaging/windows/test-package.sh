@@ -31,7 +31,7 @@ mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$zip")
 folder="$work/zip/quillore-$version-win64"
 for file in quillore.exe quillore-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
-    platforms/qwindows.dll imageformats/qico.dll zip.dll zlib1.dll libstdc++-6.dll \
+    platforms/qwindows.dll imageformats/qico.dll libzip.dll libxml2.dll zlib1.dll libstdc++-6.dll \
     libgcc_s_seh-1.dll libwinpthread-1.dll HAND-M.CUR drag.ico Samples/Memo.doc; do
     [ -f "$folder/$file" ] || fail "the zip has no $file"
 done
