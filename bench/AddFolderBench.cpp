@@ -12,9 +12,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include "BenchWindow.h"
 #include "core/Prompts.h"
 #include "discovery/AddFolderCommand.h"
+#include "gui/Form1.h"
 #include "gui/ListView1.h"
 
 namespace {
@@ -65,11 +65,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    quillore::bench::BenchWindow window;
-    quillore::ListView1 list(window);
+    // The real window, not loaded: its list is what the commands fill.
+    quillore::Form1 window;
+    quillore::ListView1& list = window.jobList();
     list.addColumn(QStringLiteral("Files"));
-    list.resize(800, 600);
-    list.show();
+    window.show();
     QApplication::processEvents();
     Answers answers(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[1]));
     quillore::setPrompts(&answers);

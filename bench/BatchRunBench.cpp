@@ -15,7 +15,9 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include "conversion/Converter.h"
 #include "conversion/Engines.h"
+#include "conversion/native/NativeEngine.h"
 #include "core/Prompts.h"
 #include "gui/Form1.h"
 #include "gui/ListView1.h"
@@ -89,8 +91,9 @@ int main(int argc, char** argv)
     QuietPrompts prompts;
     quillore::setPrompts(&prompts);
 
-    // The bare engine: what DoItByFile asks of it for each document, and the flush at the end.
-    quillore::OfficeEngine& engine = quillore::officeEngine();
+    // The bare engine (the native one, the office program behind it): what DoItByFile asks of
+    // it for each document, and the flush at the end.
+    quillore::NativeEngine engine(quillore::officeEngine());
     auto bare = [&] {
         const auto start = std::chrono::steady_clock::now();
         for (const QString& document : documents) {
@@ -103,7 +106,7 @@ int main(int argc, char** argv)
             application->quit();
         }
         // As the batch run does before "Done.": the new templates reach the disk.
-        (void)quillore::flushNewFiles();
+        (void)quillore::flushNewTemplates();
         return secondsSince(start);
     };
 

@@ -15,7 +15,7 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "BenchWindow.h"
+#include "gui/Form1.h"
 #include "gui/ListView1.h"
 
 namespace {
@@ -56,11 +56,11 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    quillore::bench::BenchWindow window;
-    quillore::ListView1 list(window);
+    // The real window, not loaded: its list is what the commands fill.
+    quillore::Form1 window;
+    quillore::ListView1& list = window.jobList();
     list.addColumn(QStringLiteral("Files"));
-    list.resize(800, 600);
-    list.show();
+    window.show();
     QApplication::processEvents();
     const double before = peakMiB();
 

@@ -36,11 +36,11 @@ for t in $targets; do
             seeds="doc dot DOC docm wri" ;;
         ooxml)
             sources="$root/bench/fuzz/OoxmlPackageFuzzer.cpp $package"
-            libs=$(pkg-config --cflags --libs libzip zlib Qt6Core)
+            libs=$(pkg-config --cflags --libs libzip zlib libxml-2.0 Qt6Core)
             seeds="docx dotx docm dotm odt" ;;
         contenttypes)
             sources="$root/bench/fuzz/ContentTypesFuzzer.cpp $native/PackageXml.cpp"
-            libs=$(pkg-config --cflags --libs Qt6Core)
+            libs=$(pkg-config --cflags --libs libxml-2.0)
             seeds="" ;;
         *) echo "fuzz: unknown target $t" >&2; exit 2 ;;
     esac

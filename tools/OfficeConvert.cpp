@@ -1,6 +1,6 @@
-// Converts documents the way the window does (DoItByFile for each, one after the other, the
-// native engine first and LibreOffice behind it), for the benchmarks and the tests that end
-// this program in the middle of a run:
+// Converts documents the way the window does (one after the other through the converter, the
+// native engine first and the office program behind it, the run planned before it writes),
+// for the benchmarks and the tests that end this program in the middle of a run:
 //   quillore_office_convert [--dotx] [--per-document] [--time-limit-ms N] FILE...
 // Each template is written beside its document. "--per-document" uses the engine that starts
 // LibreOffice once per document instead of the workers. Prints "converted PATH" after each
@@ -14,42 +14,25 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "conversion/Engines.h"
-#include "conversion/Word1.h"
-#include "conversion/native/NativeEngine.h"
+#include "conversion/Converter.h"
+#include "conversion/RunPlan.h"
 #include "conversion/office/LibreOfficeEngine.h"
-#include "core/MainWindowPort.h"
-#include "core/Prompts.h"
+#include "core/ErrorReport.h"
 #include "platform/ProcessSetup.h"
 
 namespace {
 
 using namespace quillore;
 
-class PrintedPrompts : public Prompts {
+class PrintedReports : public ErrorReportSink {
 public:
     int reports = 0;
-    MessageBoxAnswer messageBox(const QString& text, MessageBoxStyle, const QString&) override
+    void errorReport(const QString& location, int line, const QString& description) override
     {
         ++reports;
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        return MessageBoxAnswer::Ok;
+        std::fprintf(stderr, "%s\n",
+                     errorReportText(location, line, description).toLocal8Bit().constData());
     }
-    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    QString openFileDialog(const FileDialogRequest&) override { return {}; }
-    QString browseForFolder(const QString&, const QString&) override { return {}; }
-    void openUrl(const QString&) override {}
-    void openFolder(const QString&) override {}
-};
-
-class Window : public MainWindowPort {
-public:
-    bool dot = true;
-    MousePointer mousePointer() const override { return MousePointer::Default; }
-    void setMousePointer(MousePointer) override {}
-    bool option1Value() const override { return dot; }
-    void setProgressValue(int) override {}
-    void setProgressText(const QString&) override {}
 };
 
 } // namespace
@@ -59,13 +42,13 @@ int main(int argc, char** argv)
     quillore::prepareProcess();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    Window window;
+    bool dot = true;
     bool perDocument = false;
     long long limit = 0;
     QStringList files;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--dotx"))
-            window.dot = false;
+            dot = false;
         else if (args[i] == QStringLiteral("--per-document"))
             perDocument = true;
         else if (args[i] == QStringLiteral("--time-limit-ms") && i + 1 < args.size())
@@ -79,29 +62,31 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::unique_ptr<OfficeEngine> office;
+    Converter::Setup setup;
+    setup.timeLimit = std::chrono::milliseconds(limit);
+    std::unique_ptr<LibreOfficeEngine> perDocumentOffice;
+    std::unique_ptr<Converter> converter;
     if (perDocument) {
-        auto engine = std::make_unique<LibreOfficeEngine>();
-        if (limit > 0)
-            engine->setTimeLimit(std::chrono::milliseconds(limit));
-        office = std::move(engine);
+        perDocumentOffice = std::make_unique<LibreOfficeEngine>();
+        converter = std::make_unique<Converter>(*perDocumentOffice, setup);
     } else {
-        office = makeDefaultOffice();
-        if (limit > 0)
-            office->setDocumentTimeLimit(std::chrono::milliseconds(limit));
+        converter = std::make_unique<Converter>(setup);
     }
-    NativeEngine engine(*office);
-    setOfficeEngine(&engine);
-    PrintedPrompts prompts;
-    setPrompts(&prompts);
+    PrintedReports reports;
+    ScopedErrorReportSink scoped(reports);
 
+    RunPlan plan(files);
     for (const QString& file : files) {
-        QString path = file;
-        DoItByFile(path, window);
-        std::printf("converted %s\n", path.toLocal8Bit().constData());
+        ConversionRequest request = ConversionRequest::beside(file, dot);
+        plan.plan(request);
+        const ConversionOutcome outcome = converter->convert(request);
+        std::printf("converted %s\n", outcome.templatePath.toLocal8Bit().constData());
         std::fflush(stdout);
     }
-    setOfficeEngine(nullptr);
-    setPrompts(nullptr);
-    return prompts.reports == 0 ? 0 : 1;
+    const QString unflushed = flushNewTemplates();
+    if (!unflushed.isEmpty()) {
+        std::fprintf(stderr, "%s\n", unflushed.toLocal8Bit().constData());
+        ++reports.reports;
+    }
+    return reports.reports == 0 ? 0 : 1;
 }

@@ -226,11 +226,17 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, int defaultJobs
     }
 
     if (o.command == Command::Convert && !o.output.isEmpty()) {
-        // The format may come from the name, as other converters take it; the two must agree.
+        // The format comes from the name, as other converters take it; --to must agree.
+        // Only a template's name: whatever else it names (a document, above all the one
+        // converted) is never replaced.
         const QString named = formatOfName(o.output);
         if (o.to.isEmpty())
             o.to = named;
-        if (!named.isEmpty() && named != o.to)
+        if (named.isEmpty())
+            result.error = QStringLiteral("--output names the template, a file ending in .dot "
+                                          "or .dotx, not \"%1\"")
+                               .arg(o.output);
+        else if (named != o.to)
             result.error =
                 QStringLiteral("--output names a .%1 file but --to is %2").arg(named, o.to);
         else if (!o.outputDir.isEmpty())
@@ -279,8 +285,9 @@ QString usageText()
                "                        unless the --output name ends in .dot or .dotx)\n"
                "  --ext EXT[,EXT...]    extensions to take from folders; * for every file\n"
                "                        (default doc,docx,rtf,odt)\n"
-               "  -o, --output FILE     the template of the one document given (default: beside\n"
-               "                        the document, under its name)\n"
+               "  -o, --output FILE     the template of the one document given, a name ending in\n"
+               "                        .dot or .dotx (default: beside the document, under its\n"
+               "                        name)\n"
                "  --output-dir DIR      write templates under DIR, mirroring each document's path\n"
                "                        below the folder given (default: beside the document)\n"
                "  --skip-existing       leave documents whose template already exists (default:\n"

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,14 +14,16 @@
 #include <QFileInfo>
 
 #include "cli/Documents.h"
-#include "cli/OfficeWorkers.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
-#include "conversion/Engines.h"
+#include "conversion/Converter.h"
+#include "conversion/DoItByFile.h"
 #include "conversion/OfficeChecks.h"
-#include "conversion/Word1.h"
+#include "conversion/RunPlan.h"
+#include "conversion/native/DocumentSniffer.h"
 #include "core/ErrorReport.h"
 #include "platform/Console.h"
+#include "platform/FoldersBelow.h"
 #include "platform/Processes.h"
 #include "platform/RawNames.h"
 #include "platform/WholeFile.h"
@@ -54,19 +57,14 @@ public:
     }
 };
 
-// The window as the converter sees it: only the save option matters here.
-class FormatChoice : public MainWindowPort {
-public:
-    explicit FormatChoice(bool dot) : m_dot(dot) {}
-    MousePointer mousePointer() const override { return MousePointer::Default; }
-    void setMousePointer(MousePointer) override {}
-    bool option1Value() const override { return m_dot; }
-    void setProgressValue(int) override {}
-    void setProgressText(const QString&) override {}
-
-private:
-    bool m_dot;
-};
+// Whether two names are one file (also through links).
+bool sameFile(const QString& a, const QString& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(QFileInfo(a).filesystemFilePath(),
+                                       QFileInfo(b).filesystemFilePath(), error) &&
+           !error;
+}
 
 // The documents the paths stand for, with the scanner's own reports as warnings, and as
 // failures the names that cannot be carried (those of the arguments and those found) and the
@@ -99,29 +97,88 @@ bool collect(const CliOptions& options, const QStringList& unreadable, FoundDocu
     return true;
 }
 
-// What is decided about a document before it starts.
-struct Plan {
-    QString target;
+// What is decided about each document before any is converted.
+struct Planned {
+    ConversionRequest request;
     bool skip = false;
-    bool office = false;
+    QString folderBelow; // the folders to make under --output-dir, "/" between names
 };
 
+// Quiet for the reports of one conversion: the converter's outcome keeps their cause.
+class DiscardingSink : public ErrorReportSink {
+public:
+    void errorReport(const QString&, int, const QString&) override {}
+};
+
+QList<Planned> planRun(const CliOptions& options, const QList<Document>& documents)
+{
+    const TemplateFormat format =
+        options.to == QLatin1String("dot") ? TemplateFormat::Dot : TemplateFormat::Dotx;
+    QStringList paths;
+    for (const Document& d : documents)
+        paths << d.path;
+    RunPlan plan(paths);
+    QList<Planned> planned;
+    planned.reserve(documents.size());
+    for (const Document& document : documents) {
+        Planned p;
+        p.request.document = document.path;
+        p.request.format = format;
+        p.request.dryRun = options.dryRun;
+        if (!options.output.isEmpty()) {
+            p.request.target = options.output;
+        } else if (!options.outputDir.isEmpty()) {
+            const QString beside = templatePathFor(document.path, format);
+            p.request.target = placeUnder(options.outputDir, document, beside);
+            QString below = QDir::fromNativeSeparators(
+                QFileInfo(p.request.target).path().mid(QDir::cleanPath(options.outputDir).size()));
+            while (below.startsWith(QLatin1Char('/')))
+                below.remove(0, 1);
+            p.folderBelow = below;
+        }
+        plan.plan(p.request);
+        p.skip = p.request.refusal.isEmpty() && options.skipExisting &&
+                 (QFileInfo::exists(p.request.target) || QFileInfo(p.request.target).isSymLink());
+        planned.append(p);
+    }
+    return planned;
+}
+
+// The report is written as the run goes, so it must not be any file the run reads or
+// writes: it would replace a document, or be replaced by a template. Devices (standard
+// output, /dev/stdout) are never such files.
+QString reportConflict(const QString& report, const QList<Planned>& planned)
+{
+    if (report == QLatin1String("-"))
+        return {};
+    const QFileInfo info(report);
+    if (info.exists() && !info.isFile())
+        return {};
+    const QString key = RunPlan::fileKey(report);
+    for (const Planned& p : planned) {
+        if (RunPlan::fileKey(p.request.document) == key)
+            return QStringLiteral("the report \"%1\" would replace the document \"%2\" of this "
+                                  "run; name another file")
+                .arg(report, p.request.document);
+        if (RunPlan::fileKey(p.request.target) == key)
+            return QStringLiteral("the report \"%1\" is the template of \"%2\" in this run; "
+                                  "name another file")
+                .arg(report, p.request.document);
+    }
+    return {};
+}
+
 struct Run {
-    Run(const CliOptions& o, const QList<Document>& d, OfficeWorkers& w, ReportWriter& r,
-        Progress& p)
-        : options(o), documents(d), workers(w), report(r), progress(p),
-          window(o.to == QLatin1String("dot")),
-          format(o.to == QLatin1String("dot") ? TemplateFormat::Dot : TemplateFormat::Dotx)
+    Run(const CliOptions& o, const QList<Planned>& p, Converter& c, ReportWriter& r, Progress& g)
+        : options(o), planned(p), converter(c), report(r), progress(g)
     {
     }
 
     const CliOptions& options;
-    const QList<Document>& documents;
-    OfficeWorkers& workers;
+    const QList<Planned>& planned;
+    Converter& converter;
     ReportWriter& report;
     Progress& progress;
-    FormatChoice window;
-    TemplateFormat format;
 
     std::atomic<qsizetype> next{0};
     std::mutex mutex;
@@ -129,61 +186,61 @@ struct Run {
     int running = 0;
     QList<DocumentResult> results;
 
-    Plan plan(const Document& document) const;
-    DocumentResult convert(const Document& document, const Plan& plan);
+    DocumentResult convert(const Planned& p, bool& stopped);
     void work();
 };
 
-Plan Run::plan(const Document& document) const
-{
-    Plan plan;
-    const QString beside = templatePathFor(document.path, format == TemplateFormat::Dot);
-    plan.target = !options.output.isEmpty()     ? options.output
-                  : options.outputDir.isEmpty() ? beside
-                                                : placeUnder(options.outputDir, document, beside);
-    plan.skip = options.skipExisting &&
-                (QFileInfo::exists(plan.target) || QFileInfo(plan.target).isSymLink());
-    plan.office = !plan.skip && !likelyNative(document.path, format);
-    return plan;
-}
-
-DocumentResult Run::convert(const Document& document, const Plan& plan)
+DocumentResult Run::convert(const Planned& p, bool& stopped)
 {
     QElapsedTimer timer;
     timer.start();
     DocumentResult result;
-    result.path = document.path;
-    result.templatePath = plan.target;
-    if (plan.skip) {
+    result.path = p.request.document;
+    result.templatePath = p.request.target;
+    if (p.skip) {
         result.status = Status::Skipped;
         result.skipReason = QStringLiteral("the template exists");
         return result;
     }
 
-    if (!options.outputDir.isEmpty() && !options.dryRun)
-        QDir().mkpath(QFileInfo(plan.target).absolutePath());
+    ConversionRequest request = p.request;
+    if (!options.outputDir.isEmpty() && !options.dryRun && request.refusal.isEmpty()) {
+        // Entered name by name, never through a link: a link there is reported where the
+        // template would have been saved.
+        const std::string problem =
+            makeFoldersBelow(QFile::encodeName(options.outputDir).toStdString(),
+                             QFile::encodeName(p.folderBelow).toStdString());
+        if (!problem.empty())
+            request.refusal = QStringLiteral("Cannot write \"%1\": %2.")
+                                  .arg(request.target, QString::fromLocal8Bit(problem.c_str()));
+    }
 
-    CollectingSink sink;
+    DiscardingSink sink;
+    ConversionOutcome outcome;
     {
         ScopedErrorReportSink scoped(sink);
-        OfficeWorkers::beginDocument(plan.office);
-        DoItByFileOptions convertOptions;
-        convertOptions.engine =
-            plan.office ? &workers.forOfficeDocuments() : &workers.forNativeDocuments();
-        convertOptions.dryRun = options.dryRun;
-        if (!options.outputDir.isEmpty() || !options.output.isEmpty())
-            convertOptions.placeTemplate = [&](const QString&) { return plan.target; };
-        QString path = document.path;
-        DoItByFile(path, window, convertOptions);
-        result.templatePath = path;
+        outcome = converter.convert(request);
     }
-    result.engine =
-        OfficeWorkers::officeUsed() ? QStringLiteral("office") : QStringLiteral("native");
-    result.officeUnavailable = OfficeWorkers::officeStartFailed();
-    result.failures = sink.lines;
-    result.status = !sink.lines.isEmpty() ? Status::Failed
-                    : options.dryRun      ? Status::DryRun
-                                          : Status::Converted;
+    stopped = outcome.stopped;
+    result.templatePath = outcome.templatePath;
+    result.engine = engineName(outcome.engine);
+    result.officeUnavailable = outcome.officeUnavailable;
+    result.notes = outcome.notes;
+    if (outcome.failed()) {
+        result.failures.append(
+            {QString::fromLatin1(location::DoItByFile), outcome.step, outcome.description});
+        ConversionOutcome judged = outcome;
+        // A folder under the output folder that could not be entered is no collision.
+        if (request.refusal != p.request.refusal)
+            judged.kind = FailureKind::Other;
+        result.error = failureCode(judged);
+    }
+    if (!options.report.isEmpty())
+        result.format =
+            QString::fromStdString(sniffDocument(request.document.toStdString()).filter);
+    result.status = outcome.failed() ? Status::Failed
+                    : options.dryRun ? Status::DryRun
+                                     : Status::Converted;
     result.milliseconds = timer.elapsed();
     return result;
 }
@@ -194,18 +251,15 @@ void Run::work()
         if (interrupted())
             break;
         const qsizetype index = next.fetch_add(1);
-        if (index >= documents.size())
+        if (index >= planned.size())
             break;
-        const Document& document = documents.at(index);
-        const Plan planned = plan(document);
-        // An office conversion waits for a place in the office; an interrupt meanwhile means
-        // the document never started.
-        if (planned.office && !workers.acquire([] { return interrupted(); }))
+        const Planned& p = planned.at(index);
+        progress.started(p.request.document);
+        bool stopped = false;
+        const DocumentResult result = convert(p, stopped);
+        // Stopped while it waited for the office program: it never started.
+        if (stopped)
             break;
-        progress.started(document.path);
-        const DocumentResult result = convert(document, planned);
-        if (planned.office)
-            workers.release();
         report.write(result);
         progress.finished(result);
         std::lock_guard lock(mutex);
@@ -227,12 +281,23 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
                        .arg(options.paths.value(0)));
         return exitcode::Usage;
     }
+    if (!options.output.isEmpty() && sameFile(options.output, options.paths.value(0))) {
+        printError(QStringLiteral("--output names the document itself, which is never replaced"));
+        return exitcode::Usage;
+    }
     FoundDocuments found;
     if (!collect(options, unreadable, found, summary))
         return exitcode::Usage;
 
+    // Every template is worked out before anything is written.
+    const QList<Planned> planned = planRun(options, found.documents);
+
     ReportWriter report;
     if (!options.report.isEmpty()) {
+        if (const QString conflict = reportConflict(options.report, planned); !conflict.isEmpty()) {
+            printError(conflict);
+            return exitcode::Usage;
+        }
         const QString error = report.open(options.report);
         if (!error.isEmpty()) {
             printError(error);
@@ -244,24 +309,26 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
         return exitcode::Usage;
     }
 
-    const QList<Document>& documents = found.documents;
-    const std::unique_ptr<OfficeEngine> office = makeDefaultOffice();
-    const int places = prepareOfficeWorkers(*office, options.jobs, options.timeoutSeconds);
-    OfficeWorkers workers(*office, places);
+    Converter::Setup setup;
+    setup.start = Converter::OfficeStart::Lazy;
+    setup.parallel = options.jobs;
+    setup.timeLimit = std::chrono::seconds(std::max(0, options.timeoutSeconds));
+    Converter converter(setup);
 
     const Progress::Mode mode = options.quiet        ? Progress::Mode::Quiet
                                 : stderrIsTerminal() ? Progress::Mode::Bar
                                                      : Progress::Mode::Lines;
-    Progress progress(stderr, mode, options.verbose, static_cast<int>(documents.size()));
-    Run run(options, documents, workers, report, progress);
+    Progress progress(stderr, mode, options.verbose, static_cast<int>(planned.size()));
+    Run run(options, planned, converter, report, progress);
 
-    const int threads = static_cast<int>(
-        std::min<qsizetype>(options.jobs, std::max<qsizetype>(documents.size(), 1)));
+    const int threads =
+        static_cast<int>(std::min<qsizetype>(options.jobs, std::max<qsizetype>(planned.size(), 1)));
     int toNative = 0, toOffice = 0;
-    for (const Document& document : documents)
-        if (const Plan planned = run.plan(document); !planned.skip)
-            ++(planned.office ? toOffice : toNative);
-    progress.begin(toNative, toOffice, threads, places);
+    for (const Planned& p : planned)
+        if (!p.skip)
+            ++(converter.expectedEngine(p.request) == ConversionEngine::Office ? toOffice
+                                                                               : toNative);
+    progress.begin(toNative, toOffice, threads, converter.officePlaces());
     run.running = threads;
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i)
@@ -271,6 +338,9 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
         while (run.running > 0) {
             run.changed.wait_for(lock, std::chrono::milliseconds(250));
             lock.unlock();
+            // Conversions waiting for the office program give up at once.
+            if (interrupted())
+                converter.stop();
             progress.tick();
             lock.lock();
         }
@@ -300,19 +370,22 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
         officeUnavailable = officeUnavailable || r.officeUnavailable;
     }
     summary.interrupted = interrupted();
-    summary.notStarted = static_cast<int>(documents.size() - run.results.size());
+    summary.notStarted = static_cast<int>(planned.size() - run.results.size());
     // The new templates reach the disk before the summary counts them as written.
-    const std::string unflushed = options.dryRun ? std::string() : flushNewFiles().problem;
-    if (!unflushed.empty())
-        summary.warnings << QStringLiteral("The new templates may not all be on the disk yet: ") +
-                                QString::fromStdString(unflushed);
+    const QString unflushed = options.dryRun ? QString() : flushNewTemplates();
+    if (!unflushed.isEmpty())
+        summary.warnings << unflushed;
+    // A report that could not be written whole is said once, and the run counts as failed.
+    const QString reportFailure = report.finish();
+    if (!reportFailure.isEmpty())
+        summary.warnings << reportFailure;
     printTo(stderr, summaryText(summary, options.quiet));
 
     if (summary.interrupted)
         return exitcode::Interrupted;
     if (officeUnavailable)
         return exitcode::NoOffice;
-    if (summary.failed > 0 || !unflushed.empty())
+    if (summary.failed > 0 || !unflushed.isEmpty() || !reportFailure.isEmpty())
         return exitcode::SomeFailed;
     return exitcode::Done;
 }
@@ -350,13 +423,7 @@ int listCommand(const CliOptions& options, const QStringList& unreadable)
 
 int checkCommand()
 {
-    // The office program exactly as convert would set it up.
-    const std::unique_ptr<OfficeEngine> office = makeDefaultOffice();
-    prepareOfficeWorkers(*office, 1, 0);
-    setOfficeEngine(office.get());
-    struct Restore {
-        ~Restore() { setOfficeEngine(nullptr); }
-    } restore;
+    // The office program exactly as convert finds it.
     const OfficeStatus status = probeOffice(ProbeDetail::WithVersion);
     if (!status.available) {
         printTo(stdout,

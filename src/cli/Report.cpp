@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,14 +28,12 @@ QString statusName(Status status)
 
 ReportWriter::~ReportWriter()
 {
-    if (m_file && m_owned)
-        std::fclose(m_file);
-    else if (m_file)
-        std::fflush(m_file);
+    finish();
 }
 
 QString ReportWriter::open(const QString& target)
 {
+    m_target = target;
     if (target == QLatin1String("-")) {
         m_file = stdout;
         return {};
@@ -47,41 +46,75 @@ QString ReportWriter::open(const QString& target)
     return {};
 }
 
+namespace {
+
+// Paths in the report are absolute, so that a report read elsewhere still names the files.
+QString absolute(const QString& path)
+{
+    return path.isEmpty() ? path
+                          : QDir::toNativeSeparators(QDir::cleanPath(QDir(path).absolutePath()));
+}
+
+} // namespace
+
 QByteArray ReportWriter::line(const DocumentResult& result)
 {
     QJsonObject object;
-    object.insert(QStringLiteral("path"), result.path);
-    object.insert(QStringLiteral("template"), result.templatePath);
+    object.insert(QStringLiteral("path"), absolute(result.path));
+    object.insert(QStringLiteral("template"), absolute(result.templatePath));
     object.insert(QStringLiteral("status"), statusName(result.status));
     if (!result.engine.isEmpty())
         object.insert(QStringLiteral("engine"), result.engine);
+    if (!result.format.isEmpty())
+        object.insert(QStringLiteral("format"), result.format);
     object.insert(QStringLiteral("milliseconds"), result.milliseconds);
     if (!result.skipReason.isEmpty())
         object.insert(QStringLiteral("reason"), result.skipReason);
     if (!result.failures.isEmpty()) {
-        // The first report is the cause; later ones usually follow from it.
+        object.insert(QStringLiteral("error"), result.error);
         object.insert(QStringLiteral("step"), result.failures.first().step);
         object.insert(QStringLiteral("description"), result.failures.first().description);
-        QJsonArray all;
-        for (const ReportLine& f : result.failures)
-            all.append(QJsonObject{{QStringLiteral("location"), f.location.trimmed()},
-                                   {QStringLiteral("step"), f.step},
-                                   {QStringLiteral("description"), f.description}});
-        object.insert(QStringLiteral("failures"), all);
     }
+    if (!result.notes.isEmpty())
+        object.insert(QStringLiteral("notes"), QJsonArray::fromStringList(result.notes));
     if (result.officeUnavailable)
         object.insert(QStringLiteral("officeUnavailable"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+void ReportWriter::noteFailure()
+{
+    if (m_failure.isEmpty())
+        m_failure = QStringLiteral("cannot write the report \"%1\": %2")
+                        .arg(m_target, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
 void ReportWriter::write(const DocumentResult& result)
 {
-    if (!m_file)
-        return;
     const QByteArray bytes = line(result) + '\n';
     std::lock_guard lock(m_mutex);
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_file);
-    std::fflush(m_file);
+    // After the first failure the report is known to be incomplete: nothing more is tried.
+    if (!m_file || !m_failure.isEmpty())
+        return;
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_file) !=
+            static_cast<std::size_t>(bytes.size()) ||
+        std::fflush(m_file) != 0)
+        noteFailure();
+}
+
+QString ReportWriter::finish()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_file) {
+        errno = 0;
+        if (std::fflush(m_file) != 0)
+            noteFailure();
+        if (m_owned && std::fclose(m_file) != 0)
+            noteFailure();
+        m_file = nullptr;
+    }
+    return m_failure;
 }
 
 } // namespace quillore::cli

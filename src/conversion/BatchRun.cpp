@@ -3,7 +3,9 @@
 #include <climits>
 #include <cmath>
 
-#include "conversion/Word1.h"
+#include "conversion/Converter.h"
+#include "conversion/OfficeChecks.h"
+#include "conversion/RunPlan.h"
 #include "core/AppTitle.h"
 #include "core/ErrorTrap.h"
 #include "core/PathHelpers.h"
@@ -17,7 +19,7 @@ namespace quillore {
 int progressPercent(int row, int count)
 {
     if (count == 0)
-        throw AppError(QStringLiteral("Division by zero"), 11);
+        throw AppError(QStringLiteral("Division by zero"), errnum::DivisionByZero);
     const double value = static_cast<double>(row) / count * 100.0;
     // Assigning a fraction to an integer property rounds half to even.
     const double rounded = std::nearbyint(value);
@@ -41,7 +43,16 @@ void BatchRun::PushButton2_Click(JobList& list, MainWindowPort& window)
     } else if (!trap.test(106, [&] { return WarnIfWordOpen(); })) {
         // Rows added during the run are left for the next one.
         int n = 0;
-        trap.step(108, [&] { n = list.rowCount(); });
+        QStringList documents;
+        trap.step(108, [&] {
+            n = list.rowCount();
+            for (int row = 1; row <= n; ++row)
+                documents << list.rowText(row);
+        });
+        // Every template is planned against the run's documents before it is written; the
+        // office program is started for each document, as the run always did.
+        Converter converter({});
+        RunPlan plan(documents);
         QString path;
         for (int i = 1; i <= n;) {
             trap.step(110, [&] { path = list.rowText(i); });
@@ -54,16 +65,21 @@ void BatchRun::PushButton2_Click(JobList& list, MainWindowPort& window)
             // The hourglass holds from the first conversion on, so that the list's removal
             // commands stay out of the way.
             trap.step(118, [&] { window.setMousePointer(MousePointer::Hourglass); });
-            trap.step(120, [&] { DoItByFile(path, window); });
+            trap.step(120, [&] {
+                // The option is read now, for each document anew: switching it during the run
+                // changes the templates from the next document on.
+                ConversionRequest request = ConversionRequest::beside(path, window.option1Value());
+                plan.plan(request);
+                path = converter.convert(request).templatePath;
+            });
             trap.step(122, [&] { window.setMousePointer(MousePointer::Hourglass); });
             trap.step(124, [&] { ++i; });
         }
         trap.step(126, [&] {
             window.setMousePointer(MousePointer::Default);
             // The templates this run made reach the disk before the run says it is done.
-            if (const WriteResult flushed = flushNewFiles(); !flushed)
-                throw AppError(
-                    "The new templates may not all be on the disk yet: " + flushed.problem, 0);
+            if (const QString problem = flushNewTemplates(); !problem.isEmpty())
+                throw AppError(problem);
         });
         trap.step(128, [&] { window.setProgressValue(0); });
         trap.step(130, [&] { window.setProgressText(QStringLiteral("Progress Bar")); });

@@ -2,9 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <memory>
 
-#include "conversion/native/NativeEngine.h"
+#include "conversion/office/DefaultOffice.h"
 #include "platform/Processes.h"
 
 namespace quillore {
@@ -13,15 +12,7 @@ namespace {
 
 // Read by conversions on several threads of the command line.
 std::atomic<OfficeEngine*> g_engine{nullptr};
-
-// Made on first use and kept for the life of the process, so that the office program is
-// looked for, and its profile set up, once.
-OfficeEngine& defaultEngine()
-{
-    // Word files that only need their template mark changed never reach the office program.
-    static NativeEngine nativeFirst(defaultOfficeProgram());
-    return nativeFirst;
-}
+std::atomic<OfficeEngine*> g_default{nullptr};
 
 } // namespace
 
@@ -29,10 +20,13 @@ OfficeEngine& defaultOfficeProgram()
 {
     // Never destroyed: at exit the office runtime's own statics may be gone already, so the
     // program's workers are ended the way every termination request ends them, without a
-    // word to the office.
+    // word to the office. Made once, so that the office program is looked for, and its
+    // profiles set up, once.
     static OfficeEngine* const office = [] {
         std::atexit(runTerminationCleanupsNow);
-        return makeDefaultOffice().release();
+        OfficeEngine* made = makeDefaultOffice().release();
+        g_default = made;
+        return made;
     }();
     return *office;
 }
@@ -40,7 +34,7 @@ OfficeEngine& defaultOfficeProgram()
 OfficeEngine& officeEngine()
 {
     OfficeEngine* engine = g_engine.load();
-    return engine ? *engine : defaultEngine();
+    return engine ? *engine : defaultOfficeProgram();
 }
 
 void setOfficeEngine(OfficeEngine* engine)
@@ -48,9 +42,11 @@ void setOfficeEngine(OfficeEngine* engine)
     g_engine = engine;
 }
 
-} // namespace quillore
-
-namespace quillore {
+bool officeEngineReplaced()
+{
+    OfficeEngine* engine = g_engine.load();
+    return engine && engine != g_default.load();
+}
 
 void setOfficePoolSize(int workers)
 {

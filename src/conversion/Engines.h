@@ -1,19 +1,18 @@
 #pragma once
 
-#include <memory>
-
 #include "conversion/OfficeAutomation.h"
 
 namespace quillore {
 
-// The office program the converter and the checks drive.
+// The office program of the process: the one tests put in place, or the default one.
 OfficeEngine& officeEngine();
 
-// Puts another engine in its place (tests); nullptr goes back to the default one.
+// Puts another engine in place (tests): the converter then hands it every document itself,
+// without the native engine in front. nullptr goes back to the default one.
 void setOfficeEngine(OfficeEngine* engine);
 
-// The office program of this platform, behind the native conversions.
-std::unique_ptr<OfficeEngine> makeDefaultOffice();
+// True while an engine other than the default office program is in place.
+bool officeEngineReplaced();
 
 // The default office program itself (made on first use, kept for the life of the process).
 OfficeEngine& defaultOfficeProgram();

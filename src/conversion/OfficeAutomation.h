@@ -28,6 +28,9 @@ public:
     virtual ~OfficeDocument() = default;
     // Writes the open document at outputPath in the given format.
     virtual void saveAs(const std::string& outputPath, TemplateFormat format) = 0;
+    // Everything saveAs would do before it writes, for a dry run: a document that only the
+    // office program can save in that format is opened there.
+    virtual void prepareSaveAs(TemplateFormat format) { (void)format; }
     // What a user should know about the template saveAs wrote, beyond that it was written
     // (what the format could not carry over); empty for most documents.
     virtual std::vector<std::string> notes() const { return {}; }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "conversion/OfficeAutomation.h"
+
 namespace quillore {
 
 // What a start of the office program shows: whether an instance can be created, which
@@ -19,11 +21,22 @@ enum class ProbeDetail {
     WithVersion,  // also ask the instance for its version
 };
 
-// Creates an instance of the office program and quits it again. Never throws: every failure
-// after the creation is ignored.
+// Creates an instance of the office program (the process's, unless another is given) and
+// quits it again. Never throws: every failure after the creation is ignored.
 OfficeStatus probeOffice(ProbeDetail detail = ProbeDetail::Availability);
+OfficeStatus probeOffice(OfficeEngine& engine, ProbeDetail detail);
+
+// The message shown when no instance of the office program can be created at start-up: for
+// Word the classic five paragraphs, for LibreOffice the same shape with hints that fit it.
+QString officeUnavailableMessage(const QString& product);
+
+// True when an office program of the engine's kind already runs for this user.
+bool IsWordRunning();
+
+// Asks whether to go on when the office program is open; true when the run must not start.
+bool WarnIfWordOpen();
 
 // The product name Microsoft Word's instances answer with.
-inline const char* const WordProductName = "Microsoft Word";
+inline constexpr const char* WordProductName = "Microsoft Word";
 
 } // namespace quillore

@@ -30,7 +30,7 @@ constexpr int HiddenSystemLink = HiddenSystemFolder | attr::ReparsePoint;
 bool isSearchable(FileSystemSource& fs, const QString& folder, std::optional<int> value)
 {
     if (!value)
-        throw AppError(QStringLiteral("Object required"), 424);
+        throw AppError(QStringLiteral("Object required"), errnum::ObjectRequired);
     return (*value != HiddenSystemFolder && *value != HiddenSystemLink) || fs.isRootFolder(folder);
 }
 

@@ -23,7 +23,6 @@
 #include <QStyleOptionProgressBar>
 
 #include "conversion/BatchRun.h"
-#include "conversion/IsInstalled.h"
 #include "core/AppTitle.h"
 #include "core/ErrorTrap.h"
 #include "core/Prompts.h"
@@ -31,6 +30,7 @@
 #include "discovery/AddFolderCommand.h"
 #include "discovery/SampleFiles.h"
 #include "gui/ListView1.h"
+#include "gui/OfficeCheckDialog.h"
 #include "joblist/AddFilesByDialog.h"
 #include "joblist/DragDrop.h"
 #include "platform/AppError.h"

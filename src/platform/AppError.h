@@ -26,10 +26,13 @@ private:
     int m_number;
 };
 
-// The classic error numbers that some procedures test.
+// The classic error numbers, for the failures that carry one.
 namespace errnum {
 inline constexpr int InvalidArgument = 5;
 inline constexpr int Overflow = 6;
+inline constexpr int DivisionByZero = 11;
+inline constexpr int ObjectNotSet = 91; // an object variable or With block variable not set
+inline constexpr int ObjectRequired = 424;
 inline constexpr int PermissionDenied = 70;
 inline constexpr int PathNotFound = 76;
 inline constexpr int FileNameBufferTooSmall = 20476; // the file dialog's FNERR_BUFFERTOOSMALL

@@ -41,7 +41,7 @@ TEST(CliOptions, ShortFormsAndTheFormatInAnyCaseMeanWhatTheLongOnesDo)
         {"convert --to dotx --jobs 5 -v a.doc", "dotx", 5, false, true, ""},
         {"convert -o out.dot a.doc", "dot", 4, false, false, "out.dot"},
         {"convert --output=Out.DOTX a.doc", "dotx", 4, false, false, "Out.DOTX"},
-        {"convert --to dot -oplain a.doc", "dot", 4, false, false, "plain"},
+        {"convert --to dot -oplain.dot a.doc", "dot", 4, false, false, "plain.dot"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -64,10 +64,10 @@ TEST(CliOptions, AnOutputNameIsForOneDocumentInTheFormatItNames)
     } cases[] = {
         {"convert -o out.dot a.doc b.doc", "one document"},
         {"convert --to dotx -o out.dot a.doc", "--to is dotx"},
-        {"convert -o out a.doc", "convert needs --to"},
+        {"convert --to dot -o out.doc a.doc", "a file ending in .dot or .dotx"},
         {"convert --to dot -o out.dot --output-dir d a.doc", "exclude each other"},
         {"convert --to dot -o out.dot --shard 1/2 a.doc", "exclude each other"},
-        {"convert --to dot -o a.doc", "needs at least one PATH"},
+        {"convert --to dot -o a.dot", "needs at least one PATH"},
         {"list -o out.dot a.doc", "-o does not apply to list"},
         {"convert --to pdf a.doc", "--to takes dot or dotx"},
         {"convert --to dot -q -v a.doc", "exclude each other"},
@@ -109,6 +109,15 @@ TEST(CliOptions, OutputWritesTheOneDocumentsTemplateUnderTheNameGiven)
     const CliResult folder = runQuilloreCli({"convert", "-o", dir.path() + "/x.dot", dir.path()});
     EXPECT_EQ(folder.exitCode, 2);
     EXPECT_TRUE(folder.errText().contains("is a folder")) << folder.errText().toStdString();
+
+    // The document itself, under another spelling of its name, is never the output.
+    const QString dot = dir.path() + "/Old.dot";
+    ASSERT_TRUE(QFile::copy(memo, dot));
+    const QByteArray before = quillore::test::readAll(dot);
+    const CliResult itself = runQuilloreCli({"convert", "-o", dir.path() + "/./Old.dot", dot});
+    EXPECT_EQ(itself.exitCode, 2);
+    EXPECT_TRUE(itself.errText().contains("the document itself")) << itself.errText().toStdString();
+    EXPECT_EQ(quillore::test::readAll(dot), before);
 }
 
 TEST(CliOptions, WithoutATerminalAFailureIsPrintedOnceAfterAProgressLine)

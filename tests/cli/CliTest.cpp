@@ -233,15 +233,17 @@ TEST(Cli, AFailedDocumentIsReportedWithTheConvertersStepAndExitsOne)
         EXPECT_EQ(o["status"].toString(), "failed");
         EXPECT_EQ(o["step"].toInt(), 102);
         EXPECT_FALSE(o["description"].toString().isEmpty());
-        const QJsonArray failures = o["failures"].toArray();
-        ASSERT_GE(failures.size(), 1);
-        EXPECT_EQ(failures[0].toObject()["location"].toString(),
-                  "in Tamsel2021/08/31.Word.DoItByFile");
+        EXPECT_EQ(o["error"].toString(), "damaged");
+        // The cause only: what followed from it (no document to save) is left out.
+        EXPECT_FALSE(o.contains("failures"));
+        EXPECT_TRUE(QDir::isAbsolutePath(o["path"].toString()));
+        EXPECT_TRUE(QDir::isAbsolutePath(o["template"].toString()));
     }
     EXPECT_TRUE(seen);
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/broken.dot"));
     EXPECT_TRUE(result.errText().contains("converted 2, skipped 0, failed 1"));
     EXPECT_TRUE(result.errText().contains("broken.doc: step 102:"));
+    EXPECT_FALSE(result.errText().contains("Object variable")) << result.errText().toStdString();
 }
 
 TEST(Cli, ManyDocumentsOnSeveralThreadsAreEachConvertedWhole)
@@ -570,8 +572,11 @@ TEST(Cli, ADocumentThatNeedsAnOfficeThatCannotStartExitsThree)
     const QList<QJsonObject> objects = reportObjects(office.out);
     ASSERT_EQ(objects.size(), 1);
     EXPECT_EQ(objects[0]["status"].toString(), "failed");
-    EXPECT_EQ(objects[0]["step"].toInt(), 100);
+    // The office program is started when the document is opened in it.
+    EXPECT_EQ(objects[0]["step"].toInt(), 102);
+    EXPECT_EQ(objects[0]["error"].toString(), "office-unavailable");
     EXPECT_EQ(objects[0]["engine"].toString(), "office");
+    EXPECT_EQ(objects[0]["format"].toString(), "Rich Text Format");
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Agenda.dot"));
 
     const CliResult check = runQuilloreCli({"check"}, {}, environment);
@@ -580,3 +585,183 @@ TEST(Cli, ADocumentThatNeedsAnOfficeThatCannotStartExitsThree)
 }
 
 } // namespace
+
+namespace {
+
+// The report's objects by the document's file name (the folder's name too where two
+// documents share one).
+QMap<QString, QJsonObject> objectsByName(const QByteArray& report, const QString& root)
+{
+    QMap<QString, QJsonObject> out;
+    for (const QJsonObject& o : reportObjects(report))
+        out.insert(QDir(root).relativeFilePath(o["path"].toString()), o);
+    return out;
+}
+
+} // namespace
+
+TEST(Cli, ThePlanKeepsTheRunsDocumentsAndTheirTemplates)
+{
+    struct Case {
+        const char* name;
+        QMap<QString, QString> files;  // path below the folder -> sample
+        QStringList arguments;         // "@x" stands for the folder's x
+        QMap<QString, QString> errors; // document below the folder -> its error code ("" for none)
+        QStringList written;           // templates that the run writes
+        QString inPlace; // a document that is its own target: made a template where it is
+    };
+    const Case cases[] = {
+        {"shared names: the first document writes",
+         {{"t/Report.doc", "Memo.doc"}, {"t/Report.docx", "Letter.docx"}},
+         {"--to", "dot", "--ext", "doc,docx", "@t"},
+         {{"t/Report.doc", ""}, {"t/Report.docx", "collision"}},
+         {"t/Report.dot"},
+         ""},
+        {"a source as target: the source is kept",
+         {{"t/Orig.dot", "Memo.doc"}, {"t/Orig.dotx", "Letter.docx"}},
+         {"--to", "dotx", "--ext", "dot", "@t/Orig.dot", "@t/Orig.dotx"},
+         {{"t/Orig.dot", "collision"}, {"t/Orig.dotx", ""}},
+         {},
+         "t/Orig.dotx"},
+        {"two folders under one output folder",
+         {{"a/x.doc", "Memo.doc"}, {"b/x.doc", "Press Release.doc"}},
+         {"--to", "dot", "--output-dir", "@out", "@a", "@b"},
+         {{"a/x.doc", ""}, {"b/x.doc", "collision"}},
+         {"out/x.dot"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool dryRun : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (dryRun ? ", dry run" : ""));
+            QTemporaryDir dir;
+            for (auto f = c.files.cbegin(); f != c.files.cend(); ++f)
+                copyTo(sample(f.value()), dir.filePath(f.key()));
+            const QStringList before = treeState(dir.path());
+            QStringList arguments{"convert", "--report", "-"};
+            if (dryRun)
+                arguments << "--dry-run";
+            for (const QString& a : c.arguments)
+                arguments << (a.startsWith('@') ? dir.filePath(a.mid(1)) : a);
+            const CliResult result = runQuilloreCli(arguments);
+            EXPECT_EQ(result.exitCode, 1) << result.errText().toStdString();
+            const QStringList after = treeState(dir.path());
+
+            const QMap<QString, QJsonObject> objects = objectsByName(result.out, dir.path());
+            for (auto e = c.errors.cbegin(); e != c.errors.cend(); ++e) {
+                ASSERT_TRUE(objects.contains(e.key())) << e.key().toStdString();
+                const QJsonObject o = objects[e.key()];
+                EXPECT_EQ(o["error"].toString(), e.value()) << e.key().toStdString();
+                if (e.value() == "collision") {
+                    EXPECT_EQ(o["status"].toString(), "failed");
+                    EXPECT_EQ(o["step"].toInt(), 116);
+                    EXPECT_TRUE(
+                        o["description"].toString().contains(" is also the template of ") ||
+                        o["description"].toString().contains("another document of this run"))
+                        << o["description"].toString().toStdString();
+                }
+            }
+            // No document is replaced by another's template; only the first document's
+            // template is new.
+            for (const QString& line : before) {
+                if (dryRun || c.inPlace.isEmpty() || !line.startsWith(c.inPlace + ' ')) {
+                    EXPECT_TRUE(after.contains(line)) << line.toStdString();
+                }
+            }
+            if (!c.inPlace.isEmpty()) {
+                EXPECT_TRUE(readDotxTemplate(dir.filePath(c.inPlace))
+                                .contains("Thank you for your order of two dozen terracotta"));
+            }
+            EXPECT_EQ(newFiles(before, after), dryRun ? QStringList() : c.written);
+        }
+    }
+}
+
+TEST(Cli, AReportThatWouldReplaceAFileOfTheRunIsRefusedBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char* name;
+        QString report; // "@x" stands for the folder's x
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"a document of the run", "@t/Memo.doc", 2},
+        {"a template of the run", "@t/Memo.dot", 2},
+        {"a link to a document", "@link.jsonl", 2},
+        {"a file of its own", "@report.jsonl", 0},
+        {"standard output", "-", 0},
+        {"standard output by its device name", "/dev/stdout", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        copyTo(sample("Memo.doc"), dir.filePath("t/Memo.doc"));
+        ASSERT_TRUE(QFile::link(dir.filePath("t/Memo.doc"), dir.filePath("link.jsonl")));
+        const QStringList before = treeState(dir.filePath("t"));
+        const QString report = c.report.startsWith('@') ? dir.filePath(c.report.mid(1)) : c.report;
+        const CliResult result =
+            runQuilloreCli({"convert", "--to", "dot", "--report", report, dir.filePath("t")});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.errText().toStdString();
+        if (c.exitCode == 2) {
+            EXPECT_EQ(treeState(dir.filePath("t")), before);
+            EXPECT_TRUE(result.errText().contains("name another file"))
+                << result.errText().toStdString();
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(dir.filePath("t/Memo.dot")));
+        }
+    }
+}
+
+TEST(Cli, AReportThatCannotBeWrittenIsSaidOnceAndFailsTheRun)
+{
+    QTemporaryDir dir;
+    copyTo(sample("Memo.doc"), dir.filePath("t/Memo.doc"));
+    copyTo(sample("Press Release.doc"), dir.filePath("t/Press.doc"));
+    for (const bool toStandardOutput : {false, true}) {
+        SCOPED_TRACE(toStandardOutput ? "standard output on a full disk" : "a full disk");
+        QProcess process;
+        if (toStandardOutput)
+            process.setStandardOutputFile("/dev/full");
+        process.start(cliProgram(), {"convert", "--to", "dot", "--report",
+                                     toStandardOutput ? "-" : "/dev/full", dir.filePath("t")});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+        EXPECT_EQ(err.count("cannot write the report"), 1) << err.toStdString();
+        // The templates themselves are written.
+        EXPECT_TRUE(err.contains("converted 2")) << err.toStdString();
+    }
+}
+
+TEST(Cli, FoldersUnderTheOutputFolderAreNeverEnteredThroughALink)
+{
+    struct Case {
+        const char* name;
+        QString link;  // below the output folder, to the folder "elsewhere"; empty for none
+        QString error; // of the document in sub/deep/
+    };
+    const Case cases[] = {
+        {"no link", "", ""},
+        {"a folder that is a link", "out/sub", "link"},
+        {"a deeper folder that is a link", "out/sub/deep", "link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        copyTo(sample("Memo.doc"), dir.filePath("t/sub/deep/Memo.doc"));
+        QDir().mkpath(dir.filePath("elsewhere"));
+        if (!c.link.isEmpty()) {
+            QDir().mkpath(QFileInfo(dir.filePath(c.link)).path());
+            ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), dir.filePath(c.link)));
+        }
+        const CliResult result =
+            runQuilloreCli({"convert", "--to", "dot", "--report", "-", "--output-dir",
+                            dir.filePath("out"), dir.filePath("t")});
+        const QList<QJsonObject> objects = reportObjects(result.out);
+        ASSERT_EQ(objects.size(), 1);
+        EXPECT_EQ(objects[0]["error"].toString(), c.error)
+            << objects[0]["description"].toString().toStdString();
+        EXPECT_EQ(result.exitCode, c.error.isEmpty() ? 0 : 1);
+        EXPECT_TRUE(QDir(dir.filePath("elsewhere")).isEmpty()) << "written through the link";
+        EXPECT_EQ(QFileInfo::exists(dir.filePath("out/sub/deep/Memo.dot")), c.error.isEmpty());
+    }
+}

@@ -9,8 +9,9 @@
 
 #include "TestSeams.h"
 #include "conversion/BatchRun.h"
-#include "conversion/Word1.h"
+#include "conversion/DoItByFile.h"
 #include "core/AppTitle.h"
+#include "core/ErrorReport.h"
 #include "core/ErrorTrap.h"
 #include "platform/AppError.h"
 #include "platform/WholeFile.h"
@@ -178,9 +179,15 @@ TEST_F(BatchRunTest, ARowThatVanishedKeepsThePreviousPath)
     QTimer::singleShot(0, [&] { list.rows.removeLast(); });
     run.PushButton2_Click(list, window);
     const QString loc = QString::fromLatin1(location::PushButton2);
-    // Row 3 no longer exists: line 110 fails and the previous output path is converted.
-    EXPECT_EQ(prompts.reportLines(), QStringList({loc + "at line 110"}));
-    EXPECT_EQ(saves(engine), QStringList({"/d/a.dot 1", "/d/b.dot 1", "/d/b.dot 1"}));
+    // Row 3 no longer exists: line 110 fails and the previous output path is converted, which
+    // would put b.dot in the place of the template b.doc made: the plan refuses it.
+    const QString doIt = QString::fromLatin1(location::DoItByFile);
+    EXPECT_EQ(prompts.reportLines(), QStringList({loc + "at line 110", doIt + "at line 116"}));
+    EXPECT_EQ(prompts.errorReports().last(),
+              errorReportText(doIt, 116,
+                              "\"/d/b.dot\" is also the template of \"/d/b.doc\", converted "
+                              "earlier in this run."));
+    EXPECT_EQ(saves(engine), QStringList({"/d/a.dot 1", "/d/b.dot 1"}));
     EXPECT_EQ(window.progressValues, QList<int>({33, 100, 150, 0}));
 }
 
@@ -226,5 +233,49 @@ TEST_F(BatchRunTest, TheNewTemplatesReachTheDiskBeforeDone)
         EXPECT_EQ(prompts.reportLines(),
                   failure ? QStringList({loc + "at line 126"}) : QStringList());
         EXPECT_EQ(window.pointerState, MousePointer::Default);
+    }
+}
+
+TEST_F(BatchRunTest, ThePlanKeepsTheRunsDocumentsAndTheirTemplates)
+{
+    const QString doIt = QString::fromLatin1(location::DoItByFile);
+    struct Case {
+        const char* name;
+        QStringList rows;
+        bool option1;
+        QStringList saved;
+        QStringList reports; // the whole text of each error report, in order
+    };
+    const Case cases[] = {
+        {"shared names: the first document writes, the later ones are reported",
+         {"/d/Report.doc", "/d/Report.docx", "/d/Report.rtf"},
+         true,
+         {"/d/Report.dot 1"},
+         {errorReportText(doIt, 116,
+                          "\"/d/Report.dot\" is also the template of \"/d/Report.doc\", "
+                          "converted earlier in this run."),
+          errorReportText(doIt, 116,
+                          "\"/d/Report.dot\" is also the template of \"/d/Report.doc\", "
+                          "converted earlier in this run.")}},
+        {"a source as target: the source is kept",
+         {"/d/Orig.dot", "/d/Orig.dotx"},
+         false,
+         {"/d/Orig.dotx 14"},
+         {errorReportText(doIt, 116,
+                          "Cannot write \"/d/Orig.dotx\": it is another document of this run, "
+                          "which is never replaced.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.calls.clear();
+        prompts.calls.clear();
+        list.rows = c.rows;
+        window.option1 = c.option1;
+        run.PushButton2_Click(list, window);
+        EXPECT_EQ(saves(engine), c.saved);
+        EXPECT_EQ(prompts.errorReports(), c.reports);
+        // The run goes on to its end.
+        EXPECT_EQ(prompts.messages().last(), "Done.");
+        EXPECT_EQ(window.progressValues.last(), 0);
     }
 }

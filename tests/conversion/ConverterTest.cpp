@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
-#include "conversion/IsInstalled.h"
+#include "conversion/Converter.h"
+#include "conversion/DoItByFile.h"
 #include "conversion/OfficeChecks.h"
-#include "conversion/Word1.h"
+#include "conversion/RunPlan.h"
 #include "core/AppTitle.h"
+#include "core/ErrorReport.h"
 #include "core/ErrorTrap.h"
 #include "support/ScriptedEngine.h"
 #include "support/ScriptedPrompts.h"
@@ -97,28 +104,20 @@ TEST(DoItByFile, ConvertsOneDocumentInItsOwnInstance)
     EXPECT_TRUE(prompts.calls.empty());
 }
 
-TEST(DoItByFile, TheCommandLinesOptionsPlaceTheTemplateOrWriteNothing)
+TEST(DoItByFile, ARequestPlacesTheTemplateWritesNothingOrIsRefused)
 {
     ScriptedPrompts prompts;
-    ScriptedEngine given;     // the one the options name
+    ScriptedEngine given;     // the one DoItByFile is handed
     ScriptedEngine installed; // the program's engine now: never asked
-    FakeWindow window;
     const QString doc = QDir::cleanPath(QDir::tempPath()) + "/Docs/Report.doc";
 
-    DoItByFileOptions elsewhere;
-    elsewhere.engine = &given;
-    elsewhere.placeTemplate = [](const QString& beside) {
-        return "/out/" + beside.section('/', -1);
-    };
-    QString path = doc;
-    DoItByFile(path, window, elsewhere);
-    EXPECT_EQ(path, "/out/Report.dot");
+    ConversionRequest elsewhere = ConversionRequest::beside(doc, true);
+    elsewhere.target = "/out/Report.dot";
+    EXPECT_EQ(quillore::DoItByFile(elsewhere, given), "/out/Report.dot");
 
-    DoItByFileOptions dry;
-    dry.engine = &given;
+    ConversionRequest dry = ConversionRequest::beside(doc, true);
     dry.dryRun = true;
-    QString second = doc;
-    DoItByFile(second, window, dry);
+    EXPECT_EQ(quillore::DoItByFile(dry, given), doc.chopped(1) + "t");
 
     EXPECT_TRUE(installed.calls.empty());
     EXPECT_EQ(
@@ -127,6 +126,15 @@ TEST(DoItByFile, TheCommandLinesOptionsPlaceTheTemplateOrWriteNothing)
                      "release document", "release application", // the dry run
                      "create", "open " + doc, "quit", "release document", "release application"}));
     EXPECT_TRUE(prompts.calls.empty());
+
+    // A template the run's plan refused starts nothing: one report, where it would be saved.
+    given.calls.clear();
+    ConversionRequest refused = ConversionRequest::beside(doc, false);
+    refused.refusal = "planned away";
+    EXPECT_EQ(quillore::DoItByFile(refused, given), doc.chopped(1) + "tx");
+    EXPECT_TRUE(given.calls.empty());
+    EXPECT_EQ(prompts.reportLines(), lines({116}));
+    EXPECT_EQ(prompts.errorReports(), QStringList({errorReportText(Loc, 116, "planned away")}));
 }
 
 TEST(DoItByFile, FailureCasesReportTheirStepsAndAlwaysRelease)
@@ -226,66 +234,6 @@ TEST(OfficeChecks, WarnIfWordOpenAsksOnlyWhenItRuns)
     EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
 }
 
-TEST(OfficeChecks, CheckWordAvailableQuitsWhatItCreated)
-{
-    ScriptedPrompts prompts;
-    ScriptedEngine engine;
-    int ended = 0;
-    CheckWordAvailable([&] { ++ended; });
-    EXPECT_EQ(ended, 0);
-    EXPECT_TRUE(prompts.calls.empty());
-    EXPECT_EQ(engine.callList(), QStringList({"create", "quit", "release application"}));
-
-    // A failing quit is ignored: start-up goes on without a word.
-    engine.calls.clear();
-    engine.failures["quit"] = "Call was rejected by callee";
-    CheckWordAvailable([&] { ++ended; });
-    EXPECT_EQ(ended, 0);
-    EXPECT_TRUE(prompts.calls.empty());
-}
-
-TEST(OfficeChecks, CheckWordAvailableExplainsForTheOfficeInUseAndEnds)
-{
-    const struct {
-        std::string product;
-        QStringList paragraphs;
-    } cases[] = {
-        {"Microsoft Word",
-         {"Error 842001. A normal instance of Word could not be created.",
-          "1. Please make sure Word is installed on this computer.",
-          "2. Please open Word normally and make sure a blank document opens immediately without "
-          "any interrupting window (such as an Word file recovery window).",
-          "3. Please make sure that when you double-click on a DOC or DOCX file that Word opens "
-          "normally without any interrupting messages.",
-          "4. All versions of Word are supported by this software except for the rare Word "
-          "Starter and Student editions."}},
-        {"LibreOffice",
-         {"Error 842001. A normal instance of LibreOffice could not be created.",
-          "1. Please make sure LibreOffice Writer is installed on this computer where Quillore "
-          "looks for it: soffice on the PATH, or in LibreOffice's usual install folder.",
-          "2. Please open LibreOffice Writer normally and make sure a blank document opens "
-          "immediately without any interrupting window (such as a document recovery window).",
-          "3. Please run \"quillore-cli check\" in a terminal: it says which office program "
-          "Quillore would use, its version, or why none can be started."}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.product);
-        ScriptedPrompts prompts;
-        ScriptedEngine engine;
-        engine.product = c.product;
-        engine.failures["create"] = "Class not registered";
-        QStringList order;
-        prompts.messageAnswers = {MessageBoxAnswer::Ok};
-        CheckWordAvailable([&] { order << "end, after " + QString::number(prompts.calls.size()); });
-        EXPECT_EQ(order, QStringList({"end, after 1"}));
-        ASSERT_EQ(prompts.calls.size(), 1u);
-        EXPECT_EQ(prompts.calls[0].style, MessageBoxStyle::OkOnly);
-        EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
-        EXPECT_EQ(prompts.calls[0].text.split("\r\n\r\n"), c.paragraphs);
-        EXPECT_EQ(engine.callList(), QStringList({"create"}));
-    }
-}
-
 TEST(OfficeChecks, TheProbeReturnsWhatItLearnt)
 {
     ScriptedEngine engine;
@@ -307,4 +255,324 @@ TEST(OfficeChecks, TheProbeReturnsWhatItLearnt)
     EXPECT_EQ(status.version, "");
     EXPECT_EQ(status.reason, "soffice was not found");
     EXPECT_EQ(engine.callList(), QStringList({"create"}));
+}
+
+namespace {
+
+// An office program that counts its instances alive at once; its documents save nothing.
+class CountingOffice : public OfficeEngine {
+public:
+    std::atomic<int> alive{0};
+    std::atomic<int> most{0};
+    std::atomic<int> created{0};
+    std::atomic<int> opened{0};
+    int places = 1;
+    bool failToStart = false;
+
+    class Document : public OfficeDocument {
+    public:
+        void saveAs(const std::string&, TemplateFormat) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    class Application : public OfficeApplication {
+    public:
+        explicit Application(CountingOffice& office) : m_office(office)
+        {
+            const int now = ++m_office.alive;
+            int seen = m_office.most;
+            while (now > seen && !m_office.most.compare_exchange_weak(seen, now)) {
+            }
+        }
+        ~Application() override { --m_office.alive; }
+        std::unique_ptr<OfficeDocument> open(const std::string&) override
+        {
+            ++m_office.opened;
+            return std::make_unique<Document>();
+        }
+        void quit() override {}
+        std::string name() override { return "LibreOffice"; }
+
+    private:
+        CountingOffice& m_office;
+    };
+
+    std::unique_ptr<OfficeApplication> create() override
+    {
+        ++created;
+        if (failToStart)
+            throw OfficeError("soffice was not found");
+        return std::make_unique<Application>(*this);
+    }
+    std::unique_ptr<OfficeApplication> getRunning() override { throw OfficeError("none"); }
+    std::string productName() const override { return "LibreOffice"; }
+    int setParallelConversions(int wanted) override { return std::min(wanted, places); }
+};
+
+// The reports of the calling thread, as the converter passes them on.
+class RecordingSink : public ErrorReportSink {
+public:
+    QStringList texts;
+    void errorReport(const QString& location, int line, const QString& description) override
+    {
+        texts << errorReportText(location, line, description);
+    }
+};
+
+// Our own samples, copied where the templates may be written.
+class ConverterFiles : public ::testing::Test {
+public:
+    QTemporaryDir dir;
+    QString copy(const QString& sample, const QString& name)
+    {
+        const QString to = dir.filePath(name);
+        QFile::copy(quillore::test::samplesFolder() + "/" + sample, to);
+        return to;
+    }
+    QString doc() { return copy("Memo.doc", "memo.doc"); }
+    QString docx() { return copy("Letter.docx", "letter.docx"); }
+    QString rtf() { return copy("Meeting Agenda.rtf", "agenda.rtf"); }
+};
+
+Converter::Setup lazy(int parallel = 0)
+{
+    Converter::Setup setup;
+    setup.start = Converter::OfficeStart::Lazy;
+    setup.parallel = parallel;
+    return setup;
+}
+
+} // namespace
+
+TEST_F(ConverterFiles, RoutesEachDocumentToTheEngineThatCanConvertIt)
+{
+    struct Case {
+        const char* name;
+        QString (ConverterFiles::*make)();
+        bool dot;
+        bool dryRun;
+        Converter::OfficeStart start;
+        ConversionEngine engine;
+        int officeStarts;
+    };
+    using E = ConversionEngine;
+    const auto Lazy = Converter::OfficeStart::Lazy;
+    const auto Eager = Converter::OfficeStart::Eager;
+    const Case cases[] = {
+        {".doc to .dot: only the mark changes", &ConverterFiles::doc, true, false, Lazy, E::Native,
+         0},
+        {".docx to .dotx", &ConverterFiles::docx, false, false, Lazy, E::Native, 0},
+        {".rtf needs the office", &ConverterFiles::rtf, true, false, Lazy, E::Office, 1},
+        {".doc to .dotx needs the office", &ConverterFiles::doc, false, false, Lazy, E::Office, 1},
+        // A dry run names the engine the real run would use.
+        {".doc to .dotx, dry run", &ConverterFiles::doc, false, true, Lazy, E::Office, 1},
+        {".doc to .dot, dry run", &ConverterFiles::doc, true, true, Lazy, E::Native, 0},
+        // The window's way: the office is started for every document, used or not.
+        {".doc to .dot, eager", &ConverterFiles::doc, true, false, Eager, E::Native, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingOffice office;
+        Converter::Setup setup;
+        setup.start = c.start;
+        Converter converter(office, setup);
+        ConversionRequest request = ConversionRequest::beside((this->*c.make)(), c.dot);
+        request.dryRun = c.dryRun;
+        const QString target = Converter::targetOf(request);
+        QFile::remove(target);
+        const ConversionOutcome outcome = converter.convert(request);
+        EXPECT_EQ(outcome.engine, c.engine);
+        EXPECT_EQ(outcome.templatePath, target);
+        EXPECT_FALSE(outcome.failed()) << outcome.description.toStdString();
+        EXPECT_EQ(office.created, c.officeStarts);
+        // The native engine writes its templates itself; nothing is written in a dry run.
+        EXPECT_EQ(QFile::exists(target), c.engine == E::Native && !c.dryRun);
+        EXPECT_EQ(office.alive, 0);
+    }
+}
+
+TEST_F(ConverterFiles, AnOfficeThatCannotStartIsTriedOnceAndNamedForEachDocument)
+{
+    for (const auto start : {Converter::OfficeStart::Lazy, Converter::OfficeStart::Eager}) {
+        CountingOffice office;
+        office.failToStart = true;
+        Converter::Setup setup;
+        setup.start = start;
+        Converter converter(office, setup);
+        RecordingSink sink;
+        ScopedErrorReportSink scoped(sink);
+        const QString agenda = rtf();
+        const ConversionOutcome first = converter.convert(ConversionRequest::beside(agenda, true));
+        const ConversionOutcome second = converter.convert(ConversionRequest::beside(agenda, true));
+        EXPECT_EQ(office.created, 1);
+        for (const ConversionOutcome& outcome : {first, second}) {
+            EXPECT_TRUE(outcome.officeUnavailable);
+            EXPECT_EQ(outcome.kind, FailureKind::OfficeUnavailable);
+            EXPECT_EQ(failureCode(outcome), "office-unavailable");
+            EXPECT_EQ(outcome.description, "soffice was not found");
+            // The window's reports stay where they always were: creation at line 100.
+            EXPECT_EQ(outcome.step, start == Converter::OfficeStart::Eager ? 100 : 102);
+        }
+        // Every report reached the caller's sink, byte for byte, the first one the cause.
+        ASSERT_EQ(sink.texts.size(), first.reports + second.reports);
+        EXPECT_EQ(sink.texts.first(), errorReportText(Loc, first.step, "soffice was not found"));
+        // A document the native engine converts needs no office program in a lazy run.
+        if (start == Converter::OfficeStart::Lazy) {
+            EXPECT_FALSE(converter.convert(ConversionRequest::beside(doc(), true)).failed());
+        }
+    }
+}
+
+TEST_F(ConverterFiles, OfficeConversionsTakeThePlacesTheOfficeAllows)
+{
+    for (const int places : {1, 2}) {
+        SCOPED_TRACE(places);
+        CountingOffice office;
+        office.places = places;
+        Converter converter(office, lazy(4));
+        EXPECT_EQ(converter.officePlaces(), places);
+        QStringList documents;
+        for (int i = 0; i < 8; ++i)
+            documents << copy("Meeting Agenda.rtf", QStringLiteral("a%1.rtf").arg(i));
+        std::atomic<int> next{0};
+        std::atomic<int> failed{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                RecordingSink quiet;
+                ScopedErrorReportSink scoped(quiet);
+                for (int i = next++; i < documents.size(); i = next++)
+                    failed +=
+                        converter.convert(ConversionRequest::beside(documents[i], true)).failed();
+            });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(office.opened, 8);
+        EXPECT_EQ(office.most, places);
+    }
+}
+
+TEST_F(ConverterFiles, AStoppedConverterStartsNothing)
+{
+    CountingOffice office;
+    Converter converter(office, lazy());
+    converter.stop();
+    const ConversionOutcome outcome = converter.convert(ConversionRequest::beside(rtf(), true));
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_FALSE(outcome.failed());
+    EXPECT_EQ(office.created, 0);
+}
+
+TEST(RunPlan, DocumentsOfOneRunNeverDestroyEachOther)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    quillore::test::writeFile(d + "/sub/x.doc");
+    ASSERT_TRUE(QFile::link(d + "/sub", d + "/linked"));
+    struct Case {
+        const char* name;
+        QStringList documents;
+        bool dot;
+        QStringList targets;  // empty: beside the document
+        QStringList refusals; // one per document, empty when it is written
+    };
+    const QString also = "\"%1\" is also the template of \"%2\", converted earlier in this run.";
+    const QString another = "Cannot write \"%1\": it is another document of this run, which is "
+                            "never replaced.";
+    const Case cases[] = {
+        {"shared names: the first writes",
+         {d + "/Report.doc", d + "/Report.docx", d + "/Report.rtf"},
+         true,
+         {},
+         {"", also.arg(d + "/Report.dot", d + "/Report.doc"),
+          also.arg(d + "/Report.dot", d + "/Report.doc")}},
+        {"a source as target: the source is kept",
+         {d + "/Orig.dot", d + "/Orig.dotx"},
+         false,
+         {},
+         {another.arg(d + "/Orig.dotx"), ""}},
+        {"the same whichever comes first",
+         {d + "/Orig.dotx", d + "/Orig.dot"},
+         false,
+         {},
+         {"", another.arg(d + "/Orig.dotx")}},
+        {"two folders under one output folder",
+         {d + "/a/x.doc", d + "/b/x.doc"},
+         true,
+         {d + "/out/x.dot", d + "/out/x.dot"},
+         {"", also.arg(d + "/out/x.dot", d + "/a/x.doc")}},
+        {"one document given twice writes its own template twice",
+         {d + "/a/x.doc", d + "/a/x.doc"},
+         true,
+         {},
+         {"", ""}},
+        {"a document reached through a link is the same document",
+         {d + "/sub/x.doc", d + "/linked/x.doc"},
+         true,
+         {},
+         {"", ""}},
+        {"a target reached through a link is the same template",
+         {d + "/sub/x.doc", d + "/y.doc"},
+         true,
+         {"", d + "/linked/x.dot"},
+         {"", also.arg(d + "/linked/x.dot", d + "/sub/x.doc")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunPlan plan(c.documents);
+        QStringList refusals;
+        for (qsizetype i = 0; i < c.documents.size(); ++i) {
+            ConversionRequest request = ConversionRequest::beside(c.documents[i], c.dot);
+            if (!c.targets.isEmpty())
+                request.target = c.targets[i];
+            plan.plan(request);
+            EXPECT_EQ(request.target, c.targets.isEmpty() || c.targets[i].isEmpty()
+                                          ? templatePathFor(c.documents[i], request.format)
+                                          : c.targets[i]);
+            refusals << request.refusal;
+        }
+        EXPECT_EQ(refusals, c.refusals);
+    }
+}
+
+TEST(Converter, EachKindOfFailureHasAStableCode)
+{
+    const struct {
+        const char* description;
+        const char* code;
+    } cases[] = {
+        {"The file is damaged: its WordDocument stream is too short to hold a FIB.", "damaged"},
+        {"The document is empty (0 bytes).", "damaged"},
+        {"Cannot write \"/d/a.dot\": the path or the file name is too long for this system",
+         "too-long"},
+        {"Cannot write \"/d/a.dot\": it is read-only", "read-only"},
+        {"Cannot write \"/d/a.dot\": it is a symbolic link, and Quillore neither writes through "
+         "a link nor replaces it",
+         "link"},
+        {"Cannot write \"/d/a.dot\": the disk is full", "write-failed"},
+        {"Cannot write \"/d/x.dot\": it is the document itself, which is never replaced, and it "
+         "is not already a Word 97-2003 template (.dot).",
+         "own-target"},
+        {"LibreOffice stopped unexpectedly while converting \"/d/a.rtf\", twice.",
+         "office-crashed"},
+        {"LibreOffice did not finish converting \"/d/a.rtf\" within 300 seconds and was stopped.",
+         "timeout"},
+        {"The document \"/d/a.doc\" does not exist.", "missing"},
+        {"Something else went wrong", "failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        ConversionOutcome outcome;
+        outcome.reports = 1;
+        outcome.kind = FailureKind::Other;
+        outcome.description = QString::fromUtf8(c.description);
+        EXPECT_EQ(failureCode(outcome), QString::fromLatin1(c.code));
+    }
+    ConversionOutcome planned;
+    planned.reports = 1;
+    planned.kind = FailureKind::Collision;
+    EXPECT_EQ(failureCode(planned), "collision");
+    EXPECT_EQ(failureCode(ConversionOutcome{}), "");
 }

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "conversion/Converter.h"
 #include "platform/AppError.h"
 
 namespace quillore::test {
@@ -90,6 +91,12 @@ QString VectorJobList::rowText(int row) const
     if (row < 1 || row > rows.size())
         throw AppError(QStringLiteral("Index out of bounds"), 35600);
     return rows.at(row - 1);
+}
+
+void DoItByFile(QString& path, const MainWindowPort& window)
+{
+    Converter converter({});
+    path = converter.convert(ConversionRequest::beside(path, window.option1Value())).templatePath;
 }
 
 } // namespace quillore::test

@@ -76,4 +76,10 @@ public:
     }
 };
 
+// What the window's batch run does for one row, without the run around it: the request made
+// from the window's option, converted by a converter of its own (the process's office
+// program, started for the document). The path becomes the template's, as the row's variable
+// does.
+void DoItByFile(QString& path, const MainWindowPort& window);
+
 } // namespace quillore::test

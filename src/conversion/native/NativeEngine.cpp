@@ -217,6 +217,17 @@ public:
         }
     }
 
+    // A dry run opens in the office program what saveAs would hand it.
+    void prepareSaveAs(TemplateFormat format) override
+    {
+        const bool native = (m_inspection.kind == NativeInspection::Kind::WordBinary &&
+                             format == TemplateFormat::Dot) ||
+                            (m_inspection.kind == NativeInspection::Kind::WordPackage &&
+                             format == TemplateFormat::Dotx);
+        if (!native && !m_fallbackDoc)
+            openInOfficeProgram();
+    }
+
 private:
     // A document whose name claims a word-processor format reaches the office program only
     // when its content is one (the program would take a few stray bytes for text), and a

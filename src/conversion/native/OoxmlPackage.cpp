@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <vector>
 
-#include <libxml/parser.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -97,85 +95,6 @@ bool isXmlPart(const std::string& name)
     return endsWithNoCase(name, ".xml") || endsWithNoCase(name, ".rels");
 }
 
-// Checks that a part is well-formed XML while its bytes stream past, piece by piece, as they
-// are unpacked for the checksum. libxml2's push parser with no handlers: it builds nothing,
-// takes the pieces as they come, and checks Word's markup-dense parts about twice as fast as
-// Expat (some 130 MB/s against 70 on one core). A document type declaration (never in a
-// package part, and the way to entity expansion) stops it.
-class XmlChecker {
-public:
-    XmlChecker()
-    {
-        static std::once_flag initialised;
-        std::call_once(initialised, [] { xmlInitParser(); });
-        m_sax.initialized = XML_SAX2_MAGIC;
-        m_sax.serror = &XmlChecker::onError;
-        m_sax.internalSubset = &XmlChecker::onDoctype;
-        m_sax.externalSubset = &XmlChecker::onDoctype;
-        m_context = xmlCreatePushParserCtxt(&m_sax, this, nullptr, 0, nullptr);
-        if (!m_context)
-            throw PackageError("The package cannot be read: there is not enough memory.");
-        xmlCtxtUseOptions(m_context, XML_PARSE_NONET | XML_PARSE_NOWARNING);
-    }
-    ~XmlChecker() { xmlFreeParserCtxt(m_context); }
-    XmlChecker(const XmlChecker&) = delete;
-    XmlChecker& operator=(const XmlChecker&) = delete;
-
-    void start(const std::string& name)
-    {
-        m_started = false;
-        m_name = &name;
-        m_doctype = false;
-        m_problem.clear();
-    }
-
-    void feed(const void* data, std::size_t size, bool last)
-    {
-        if (!m_started) {
-            // The first bytes go with the reset: they tell the encoding (a UTF-16 mark).
-            xmlCtxtResetPush(m_context, static_cast<const char*>(data), static_cast<int>(size),
-                             nullptr, nullptr);
-            m_started = true;
-            xmlParseChunk(m_context, nullptr, 0, last ? 1 : 0);
-        } else {
-            xmlParseChunk(m_context, static_cast<const char*>(data), static_cast<int>(size),
-                          last ? 1 : 0);
-        }
-        if (m_doctype)
-            fail("the part " + quoted(*m_name) + " holds a document type declaration");
-        if (!m_context->wellFormed || (last && m_context->instate != XML_PARSER_EOF))
-            fail("the part " + quoted(*m_name) + " is not well-formed XML" +
-                 (m_problem.empty() ? std::string() : " (" + m_problem + ")"));
-    }
-
-private:
-    static void onError(void* self, xmlErrorPtr error)
-    {
-        auto* checker = static_cast<XmlChecker*>(self);
-        if (!error || !checker->m_problem.empty() || error->level < XML_ERR_ERROR)
-            return;
-        std::string message = error->message ? error->message : "";
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-            message.pop_back();
-        checker->m_problem = "line " + std::to_string(error->line) + ", column " +
-                             std::to_string(error->int2) + ": " + message;
-    }
-
-    static void onDoctype(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
-    {
-        auto* checker = static_cast<XmlChecker*>(self);
-        checker->m_doctype = true;
-        xmlStopParser(checker->m_context);
-    }
-
-    xmlSAXHandler m_sax{};
-    xmlParserCtxtPtr m_context = nullptr;
-    const std::string* m_name = nullptr;
-    bool m_started = false;
-    bool m_doctype = false;
-    std::string m_problem;
-};
-
 // Checks entries as they are stored: the compressed bytes come from libzip as they are, and
 // one inflater, reused from entry to entry, unpacks them in pieces into one buffer for the
 // checksum. A fresh inflater per entry would cost more than the unpacking of a small part.
@@ -195,14 +114,10 @@ public:
     EntryChecker(const EntryChecker&) = delete;
     EntryChecker& operator=(const EntryChecker&) = delete;
 
-    // Whether XML parts are checked: in a Word package every one is read as XML. An
-    // OpenDocument package keeps encrypted parts under their .xml names, and LibreOffice
-    // leaves some configuration parts empty: there the checksums alone are checked.
-    void checkXml(bool on) { m_checkXml = on; }
-
     // Checks the entry; with text given, also keeps its content there (a small part that is
     // read: XML, the mimetype).
-    void check(zip_t* za, zip_uint64_t index, std::string* text = nullptr)
+    // With checkXml, an XML part must also be well-formed.
+    void check(zip_t* za, zip_uint64_t index, bool checkXml, std::string* text = nullptr)
     {
         const std::string name = entryName(za, index);
         zip_stat_t st;
@@ -223,7 +138,7 @@ public:
         const bool deflated = st.comp_method == ZIP_CM_DEFLATE;
         if (deflated)
             startInflating();
-        const bool xml = m_checkXml && isXmlPart(name);
+        const bool xml = checkXml && isXmlPart(name);
         if (xml)
             m_xml.start(name);
         uLong crc = crc32(0, nullptr, 0);
@@ -298,8 +213,15 @@ private:
     std::unique_ptr<Bytef[]> m_in;
     std::unique_ptr<Bytef[]> m_out;
     XmlChecker m_xml;
-    bool m_checkXml = true;
 };
+
+// One checker a thread, from package to package: its buffers, its inflater and its XML
+// parser cost more to make than checking a small package does.
+EntryChecker& entryChecker()
+{
+    thread_local EntryChecker checker;
+    return checker;
+}
 
 OoxmlPackage::MainKind kindOf(const std::string& contentType)
 {
@@ -334,7 +256,10 @@ std::string openProblem(int code)
 struct OoxmlPackage::Open {
     MemoryArchive memory;
     zip_t* za = nullptr; // null once written
-    EntryChecker checker;
+    // Whether XML parts are checked: in a Word package every one is read as XML. An
+    // OpenDocument package keeps encrypted parts under their .xml names, and LibreOffice
+    // leaves some configuration parts empty: there the checksums alone are checked.
+    bool checkXml = true;
     std::set<zip_uint64_t> checked; // the entries read whole already
 };
 
@@ -460,7 +385,7 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
                            " bytes, far beyond what a real document holds.");
 
     if (contentTypes < 0) {
-        m_open->checker.checkXml(false);
+        m_open->checkXml = false;
         if (hasMimetype) {
             m_flavour = Flavour::OpenDocument;
             m_unsupported = "an OpenDocument package";
@@ -479,11 +404,11 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
     }
     if (rels < 0)
         fail("it has no _rels/.rels");
-    m_mainPart = mainPartFromRelationships(readPart(rels));
+    m_mainPart = mainPartFromRelationships(readPart(rels), Checked::WellFormed);
     if (zip_name_locate(archive, m_mainPart.c_str() + 1, ZIP_FL_NOCASE) < 0)
         fail("the main part " + m_mainPart + " is missing");
 
-    m_types = std::make_unique<ContentTypes>(std::move(typesText), m_mainPart);
+    m_types = std::make_unique<ContentTypes>(std::move(typesText), m_mainPart, Checked::WellFormed);
     m_mainType = m_types->contentType();
     m_kind = kindOf(m_mainType);
     if (m_kind == MainKind::Other)
@@ -493,20 +418,22 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
 std::string OoxmlPackage::readPart(std::int64_t index) const
 {
     std::string text;
-    m_open->checker.check(m_open->za, static_cast<zip_uint64_t>(index), &text);
+    entryChecker().check(m_open->za, static_cast<zip_uint64_t>(index), m_open->checkXml, &text);
     m_open->checked.insert(static_cast<zip_uint64_t>(index));
     return text;
 }
 
 void OoxmlPackage::verifyEntries() const
 {
-    if (!m_open)
+    if (!m_open) {
         m_open = openArchive(m_data);
+        m_open->checkXml = m_flavour == Flavour::Ooxml;
+    }
     zip_t* const za = m_open->za;
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i)
         if (!m_open->checked.count(static_cast<zip_uint64_t>(i)))
-            m_open->checker.check(za, static_cast<zip_uint64_t>(i));
+            entryChecker().check(za, static_cast<zip_uint64_t>(i), m_open->checkXml);
 }
 
 std::string OoxmlPackage::contentTypesWith(const std::string& contentType) const

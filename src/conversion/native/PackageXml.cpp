@@ -1,11 +1,12 @@
 #include "conversion/native/PackageXml.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
 #include <set>
+#include <string_view>
 
-#include <QString>
-#include <QStringDecoder>
-#include <QStringView>
-#include <QXmlStreamReader>
+#include <libxml/parser.h>
 
 #include "conversion/native/OoxmlPackage.h"
 
@@ -23,105 +24,152 @@ constexpr const char* kStrictOfficeDocumentRel =
     throw PackageError("The package is damaged: " + what + ".");
 }
 
-// The part as Qt's reader takes it, with a UTF-8 byte order mark set aside. Text that is not
-// UTF-8 is damaged: every Word writer uses UTF-8 for these parts (UTF-16 is turned away
-// before).
-struct Decoded {
-    QString text;
-    std::size_t bomBytes = 0;
+std::string quoted(const std::string& name)
+{
+    return "\"" + name + "\"";
+}
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string s(text);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return s;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && lowerAscii(a) == lowerAscii(b);
+}
+
+std::string_view localName(std::string_view qualified)
+{
+    const auto colon = qualified.find(':');
+    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// A part read whole once more for its well-formedness, where it was not checked as it was
+// unpacked (the readers below trust nothing else).
+void checkWhole(const std::string& text, const std::string& part)
+{
+    thread_local XmlChecker checker;
+    checker.start(part);
+    checker.feed(text.data(), text.size(), true);
+}
+
+// A start or end tag of a well-formed part, with where it lies in the text.
+struct Tag {
+    bool end = false;
+    bool empty = false; // "<x/>"
+    std::string_view name;
+    std::string_view text; // "<" to ">"
+    std::size_t begin = 0;
+    std::size_t after = 0;
 };
 
-Decoded decode(const std::string& bytes, const char* part)
-{
-    Decoded d;
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        d.bomBytes = 3;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    d.text = decoder(QByteArrayView(bytes.data() + d.bomBytes,
-                                    static_cast<qsizetype>(bytes.size() - d.bomBytes)));
-    if (decoder.hasError())
-        damaged(std::string(part) + " is not UTF-8 text");
-    return d;
-}
+// The tags of a well-formed part, in order; comments, processing instructions and CDATA are
+// passed over.
+class Tags {
+public:
+    Tags(std::string_view text, const char* part) : m_text(text), m_part(part) {}
 
-// Where a character offset of the decoded text lies in the bytes.
-std::size_t byteOffset(const Decoded& d, qint64 characters)
-{
-    return d.bomBytes +
-           static_cast<std::size_t>(QStringView(d.text).first(characters).toUtf8().size());
-}
-
-[[noreturn]] void notWellFormed(const QXmlStreamReader& reader, const char* part)
-{
-    damaged(std::string(part) + " is not well-formed XML (line " +
-            std::to_string(reader.lineNumber()) + ", column " +
-            std::to_string(reader.columnNumber()) + ": " + reader.errorString().toStdString() +
-            ")");
-}
-
-// The next token; a DTD (never allowed in a package part, and the way to entity expansion)
-// or a reader error ends the reading as damaged.
-QXmlStreamReader::TokenType next(QXmlStreamReader& reader, const char* part)
-{
-    const auto token = reader.readNext();
-    if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
-        damaged(std::string(part) + " holds a document type declaration");
-    if (reader.hasError())
-        notWellFormed(reader, part);
-    return token;
-}
-
-bool equalNoCase(QStringView a, QStringView b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// "/word/document.xml" from a relationship target of the package root.
-std::string resolvePartName(const QString& target)
-{
-    if (target.contains(QLatin1Char('\\')))
-        damaged("the main part's name holds a backslash");
-    QStringList segments;
-    for (const QString& segment : target.split(QLatin1Char('/'))) {
-        if (segment == QLatin1String(".."))
-            damaged("the main part's name climbs out of the package");
-        if (!segment.isEmpty() && segment != QLatin1String("."))
-            segments << segment;
+    bool next(Tag& tag)
+    {
+        for (;;) {
+            const std::size_t open = m_text.find('<', m_pos);
+            if (open == std::string_view::npos)
+                return false;
+            const std::string_view rest = m_text.substr(open);
+            if (rest.starts_with("<?")) {
+                m_pos = skipPast(open, "?>");
+            } else if (rest.starts_with("<!--")) {
+                m_pos = skipPast(open + 4, "-->");
+            } else if (rest.starts_with("<![CDATA[")) {
+                m_pos = skipPast(open, "]]>");
+            } else if (rest.starts_with("<!")) {
+                damaged(std::string(m_part) + " holds a document type declaration");
+            } else {
+                // A '>' may stand inside a quoted attribute value.
+                std::size_t i = open + 1;
+                char quote = 0;
+                while (i < m_text.size() && (quote || m_text[i] != '>')) {
+                    if (quote && m_text[i] == quote)
+                        quote = 0;
+                    else if (!quote && (m_text[i] == '"' || m_text[i] == '\''))
+                        quote = m_text[i];
+                    ++i;
+                }
+                if (i >= m_text.size())
+                    notWellFormed();
+                tag.begin = open;
+                tag.after = i + 1;
+                tag.text = m_text.substr(open, tag.after - open);
+                tag.end = tag.text.size() > 1 && tag.text[1] == '/';
+                tag.empty = !tag.end && tag.text.size() > 2 && tag.text[tag.text.size() - 2] == '/';
+                std::size_t n = tag.end ? 2 : 1;
+                const std::size_t nameStart = n;
+                while (n < tag.text.size() && !isSpace(tag.text[n]) && tag.text[n] != '/' &&
+                       tag.text[n] != '>')
+                    ++n;
+                tag.name = tag.text.substr(nameStart, n - nameStart);
+                if (tag.name.empty())
+                    notWellFormed();
+                m_pos = tag.after;
+                return true;
+            }
+        }
     }
-    if (segments.isEmpty())
-        damaged("the main part has no name");
-    return (QLatin1Char('/') + segments.join(QLatin1Char('/'))).toStdString();
-}
 
-// The raw value of one attribute of a start tag the reader has already found well-formed.
-bool attributeValue(QStringView tag, QStringView localName, qsizetype& begin, qsizetype& end)
+private:
+    std::size_t skipPast(std::size_t from, std::string_view end) const
+    {
+        const std::size_t at = m_text.find(end, from);
+        if (at == std::string_view::npos)
+            notWellFormed();
+        return at + end.size();
+    }
+
+    [[noreturn]] void notWellFormed() const
+    {
+        damaged(std::string(m_part) + " is not well-formed XML");
+    }
+
+    std::string_view m_text;
+    const char* m_part;
+    std::size_t m_pos = 0;
+};
+
+// Where the raw value of the named attribute (by its qualified name) lies in a start tag:
+// offsets within the tag.
+bool attributeAt(std::string_view tag, std::string_view name, std::size_t& begin, std::size_t& end)
 {
-    qsizetype i = 1;
-    const auto isSpace = [](QChar c) {
-        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-    };
-    while (i < tag.size() && !isSpace(tag[i]) && tag[i] != u'/' && tag[i] != u'>')
+    std::size_t i = 1;
+    while (i < tag.size() && !isSpace(tag[i]) && tag[i] != '/' && tag[i] != '>')
         ++i;
     for (;;) {
         while (i < tag.size() && isSpace(tag[i]))
             ++i;
-        if (i >= tag.size() || tag[i] == u'/' || tag[i] == u'>')
+        if (i >= tag.size() || tag[i] == '/' || tag[i] == '>')
             return false;
-        const qsizetype nameStart = i;
-        while (i < tag.size() && tag[i] != u'=' && !isSpace(tag[i]))
+        const std::size_t nameStart = i;
+        while (i < tag.size() && tag[i] != '=' && !isSpace(tag[i]))
             ++i;
-        QStringView name = tag.sliced(nameStart, i - nameStart);
-        if (const auto colon = name.indexOf(u':'); colon >= 0)
-            name = name.sliced(colon + 1);
-        while (i < tag.size() && (isSpace(tag[i]) || tag[i] == u'='))
+        const std::string_view found = tag.substr(nameStart, i - nameStart);
+        while (i < tag.size() && (isSpace(tag[i]) || tag[i] == '='))
             ++i;
         if (i >= tag.size())
             return false;
-        const QChar quote = tag[i++];
-        const qsizetype close = tag.indexOf(quote, i);
-        if (close < 0)
+        const char quote = tag[i++];
+        const std::size_t close = tag.find(quote, i);
+        if (close == std::string_view::npos)
             return false;
-        if (name == localName) {
+        if (found == name) {
             begin = i;
             end = close;
             return true;
@@ -130,39 +178,210 @@ bool attributeValue(QStringView tag, QStringView localName, qsizetype& begin, qs
     }
 }
 
+void appendUtf8(std::string& out, unsigned long c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// An attribute's value as XML gives it: references resolved, white space normalised.
+std::string decoded(std::string_view raw)
+{
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c != '&') {
+            out += isSpace(c) ? ' ' : c;
+            continue;
+        }
+        const std::size_t semicolon = raw.find(';', i);
+        if (semicolon == std::string_view::npos)
+            break;
+        const std::string_view name = raw.substr(i + 1, semicolon - i - 1);
+        if (name == "amp")
+            out += '&';
+        else if (name == "lt")
+            out += '<';
+        else if (name == "gt")
+            out += '>';
+        else if (name == "quot")
+            out += '"';
+        else if (name == "apos")
+            out += '\'';
+        else if (name.size() > 1 && name[0] == '#')
+            appendUtf8(out, name[1] == 'x' ? std::stoul(std::string(name.substr(2)), nullptr, 16)
+                                           : std::stoul(std::string(name.substr(1)), nullptr, 10));
+        i = semicolon;
+    }
+    return out;
+}
+
+// The decoded value of the named attribute of a start tag; empty when it has none.
+std::string attribute(const Tag& tag, std::string_view name, bool* present = nullptr)
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    const bool found = attributeAt(tag.text, name, begin, end);
+    if (present)
+        *present = found;
+    return found ? decoded(tag.text.substr(begin, end - begin)) : std::string();
+}
+
+// "/word/document.xml" from a relationship target of the package root.
+std::string resolvePartName(const std::string& target)
+{
+    if (target.find('\\') != std::string::npos)
+        damaged("the main part's name holds a backslash");
+    std::string name;
+    std::size_t pos = 0;
+    while (pos <= target.size()) {
+        std::size_t slash = target.find('/', pos);
+        if (slash == std::string::npos)
+            slash = target.size();
+        const std::string segment = target.substr(pos, slash - pos);
+        if (segment == "..")
+            damaged("the main part's name climbs out of the package");
+        if (!segment.empty() && segment != ".")
+            name += "/" + segment;
+        pos = slash + 1;
+    }
+    if (name.empty())
+        damaged("the main part has no name");
+    return name;
+}
+
 } // namespace
 
-std::string mainPartFromRelationships(const std::string& relsText)
+struct XmlChecker::Parser {
+    xmlSAXHandler sax{};
+    xmlParserCtxtPtr context = nullptr;
+    const std::string* name = nullptr;
+    bool started = false;
+    bool doctype = false;
+    std::string problem;
+
+    // The first error, with where it was found.
+    static void onError(void* self, const char* format, ...)
+    {
+        auto* parser = static_cast<Parser*>(self);
+        if (!parser->problem.empty())
+            return;
+        char text[256];
+        std::va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(text, sizeof text, format, arguments);
+        va_end(arguments);
+        std::string message = text;
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
+        const xmlParserInputPtr input = parser->context ? parser->context->input : nullptr;
+        parser->problem = input ? "line " + std::to_string(input->line) + ", column " +
+                                      std::to_string(input->col) + ": " + message
+                                : message;
+    }
+
+    static void onDoctype(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        auto* parser = static_cast<Parser*>(self);
+        parser->doctype = true;
+        xmlStopParser(parser->context);
+    }
+};
+
+XmlChecker::XmlChecker() : m_parser(std::make_unique<Parser>())
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+    Parser& p = *m_parser;
+    // The first SAX interface, without namespace processing: names are checked as XML 1.0
+    // has them, and Word's parts, which declare dozens of namespaces on their root, are
+    // checked nearly twice as fast.
+    p.sax.initialized = 1;
+    p.sax.error = &Parser::onError;
+    p.sax.fatalError = &Parser::onError;
+    p.sax.internalSubset = &Parser::onDoctype;
+    p.context = xmlCreatePushParserCtxt(&p.sax, &p, nullptr, 0, nullptr);
+    if (!p.context)
+        throw PackageError("The package cannot be read: there is not enough memory.");
+    xmlCtxtUseOptions(p.context, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_SAX1);
+}
+
+XmlChecker::~XmlChecker()
+{
+    xmlFreeParserCtxt(m_parser->context);
+}
+
+void XmlChecker::start(const std::string& name)
+{
+    m_parser->started = false;
+    m_parser->name = &name;
+    m_parser->doctype = false;
+    m_parser->problem.clear();
+}
+
+void XmlChecker::feed(const void* data, std::size_t size, bool last)
+{
+    Parser& p = *m_parser;
+    if (!p.started) {
+        // The first bytes go with the reset: they tell the encoding (a UTF-16 mark).
+        xmlCtxtResetPush(p.context, static_cast<const char*>(data), static_cast<int>(size), nullptr,
+                         nullptr);
+        p.started = true;
+        xmlParseChunk(p.context, nullptr, 0, last ? 1 : 0);
+    } else {
+        xmlParseChunk(p.context, static_cast<const char*>(data), static_cast<int>(size),
+                      last ? 1 : 0);
+    }
+    if (p.doctype)
+        damaged("the part " + quoted(*p.name) + " holds a document type declaration");
+    if (!p.context->wellFormed || (last && p.context->instate != XML_PARSER_EOF))
+        damaged("the part " + quoted(*p.name) + " is not well-formed XML" +
+                (p.problem.empty() ? std::string() : " (" + p.problem + ")"));
+}
+
+std::string mainPartFromRelationships(const std::string& relsText, Checked checked)
 {
     const char* part = "_rels/.rels";
-    const Decoded d = decode(relsText, part);
-    QXmlStreamReader reader(d.text);
+    if (checked == Checked::No)
+        checkWhole(relsText, part);
+    Tags tags(relsText, part);
+    Tag tag;
     std::string mainPart;
     int depth = 0;
     bool rootSeen = false;
-    while (!reader.atEnd()) {
-        const auto token = next(reader, part);
-        if (token == QXmlStreamReader::StartElement) {
-            if (depth == 0) {
-                if (rootSeen || reader.name() != QLatin1String("Relationships"))
-                    damaged("_rels/.rels has no Relationships element at its root");
-                rootSeen = true;
-            } else if (depth == 1 && reader.name() == QLatin1String("Relationship") &&
-                       mainPart.empty()) {
-                const auto attributes = reader.attributes();
-                const QStringView type = attributes.value(QLatin1String("Type"));
-                const QStringView mode = attributes.value(QLatin1String("TargetMode"));
-                if ((type == QLatin1String(kOfficeDocumentRel) ||
-                     type == QLatin1String(kStrictOfficeDocumentRel)) &&
-                    !equalNoCase(mode, u"External") &&
-                    attributes.hasAttribute(QLatin1String("Target")))
-                    mainPart =
-                        resolvePartName(attributes.value(QLatin1String("Target")).toString());
-            }
-            ++depth;
-        } else if (token == QXmlStreamReader::EndElement) {
+    while (tags.next(tag)) {
+        if (tag.end) {
             --depth;
+            continue;
         }
+        if (depth == 0) {
+            if (rootSeen || localName(tag.name) != "Relationships")
+                damaged("_rels/.rels has no Relationships element at its root");
+            rootSeen = true;
+        } else if (depth == 1 && localName(tag.name) == "Relationship" && mainPart.empty()) {
+            const std::string type = attribute(tag, "Type");
+            bool hasTarget = false;
+            const std::string target = attribute(tag, "Target", &hasTarget);
+            if ((type == kOfficeDocumentRel || type == kStrictOfficeDocumentRel) &&
+                !equalNoCase(attribute(tag, "TargetMode"), "External") && hasTarget)
+                mainPart = resolvePartName(target);
+        }
+        if (!tag.empty)
+            ++depth;
     }
     if (!rootSeen)
         damaged("_rels/.rels is empty");
@@ -171,77 +390,74 @@ std::string mainPartFromRelationships(const std::string& relsText)
     return mainPart;
 }
 
-ContentTypes::ContentTypes(std::string text, const std::string& partName)
+ContentTypes::ContentTypes(std::string text, const std::string& partName, Checked checked)
     : m_text(std::move(text)), m_partName(partName)
 {
     const char* part = "[Content_Types].xml";
-    const Decoded d = decode(m_text, part);
-    const QString wantedPart = QString::fromStdString(partName);
-    const auto dot = wantedPart.lastIndexOf(QLatin1Char('.'));
-    const QString extension =
-        dot > wantedPart.lastIndexOf(QLatin1Char('/')) ? wantedPart.mid(dot + 1) : QString();
+    if (checked == Checked::No)
+        checkWhole(m_text, part);
+    const auto dot = partName.rfind('.');
+    const auto slash = partName.rfind('/');
+    const std::string extension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash)
+            ? partName.substr(dot + 1)
+            : std::string();
 
-    QXmlStreamReader reader(d.text);
-    std::set<QString> overrides;
-    std::set<QString> defaults;
+    Tags tags(m_text, part);
+    Tag tag;
+    std::set<std::string> overrides;
+    std::set<std::string> defaults;
     std::string defaultType;
     bool overrideFound = false;
     int depth = 0;
     bool rootSeen = false;
-    qint64 tokenStart = 0;
-    qint64 rootTagEnd = 0;
-    while (!reader.atEnd()) {
-        const auto token = next(reader, part);
-        const qint64 tokenEnd = reader.characterOffset();
-        if (token == QXmlStreamReader::StartElement) {
-            if (depth == 0) {
-                if (rootSeen || reader.name() != QLatin1String("Types"))
-                    damaged("[Content_Types].xml has no Types element at its root");
-                rootSeen = true;
-                rootTagEnd = tokenEnd;
-                m_rootName = reader.qualifiedName().toString().toStdString();
-                m_prefix = reader.prefix().toString().toStdString();
-            } else if (depth == 1) {
-                const auto attributes = reader.attributes();
-                const QStringView type = attributes.value(QLatin1String("ContentType"));
-                if (reader.name() == QLatin1String("Override")) {
-                    const QString name =
-                        attributes.value(QLatin1String("PartName")).toString().toLower();
-                    if (!overrides.insert(name).second)
-                        damaged("[Content_Types].xml types the part " + name.toStdString() +
-                                " twice");
-                    if (equalNoCase(name, wantedPart)) {
-                        overrideFound = true;
-                        m_type = type.toString().toStdString();
-                        const QStringView tag =
-                            QStringView(d.text).sliced(tokenStart, tokenEnd - tokenStart);
-                        qsizetype begin = 0;
-                        qsizetype end = 0;
-                        if (!attributeValue(tag, u"ContentType", begin, end))
-                            damaged("[Content_Types].xml gives the main part an Override "
-                                    "without a content type");
-                        m_valueBegin = byteOffset(d, tokenStart + begin);
-                        m_valueEnd = byteOffset(d, tokenStart + end);
-                    }
-                } else if (reader.name() == QLatin1String("Default")) {
-                    const QString ext =
-                        attributes.value(QLatin1String("Extension")).toString().toLower();
-                    if (!defaults.insert(ext).second)
-                        damaged("[Content_Types].xml types the extension " + ext.toStdString() +
-                                " twice");
-                    if (!extension.isEmpty() && equalNoCase(ext, extension))
-                        defaultType = type.toString().toStdString();
-                }
-            }
-            ++depth;
-        } else if (token == QXmlStreamReader::EndElement) {
+    while (tags.next(tag)) {
+        if (tag.end) {
             if (--depth == 0) {
-                m_rootEmpty = tokenStart == tokenEnd;
+                m_rootEmpty = false;
+                m_rootEnd = tag.begin;
+            }
+            continue;
+        }
+        if (depth == 0) {
+            if (rootSeen || localName(tag.name) != "Types")
+                damaged("[Content_Types].xml has no Types element at its root");
+            rootSeen = true;
+            m_rootName = std::string(tag.name);
+            const auto colon = tag.name.find(':');
+            m_prefix = colon == std::string_view::npos ? std::string()
+                                                       : std::string(tag.name.substr(0, colon));
+            if (tag.empty) {
                 // An empty root element: its start tag ends with "/>".
-                m_rootEnd = m_rootEmpty ? byteOffset(d, rootTagEnd) - 2 : byteOffset(d, tokenStart);
+                m_rootEmpty = true;
+                m_rootEnd = tag.after - 2;
+            }
+        } else if (depth == 1) {
+            if (localName(tag.name) == "Override") {
+                const std::string name = lowerAscii(attribute(tag, "PartName"));
+                if (!overrides.insert(name).second)
+                    damaged("[Content_Types].xml types the part " + name + " twice");
+                if (equalNoCase(name, partName)) {
+                    overrideFound = true;
+                    m_type = attribute(tag, "ContentType");
+                    std::size_t begin = 0;
+                    std::size_t end = 0;
+                    if (!attributeAt(tag.text, "ContentType", begin, end))
+                        damaged("[Content_Types].xml gives the main part an Override "
+                                "without a content type");
+                    m_valueBegin = tag.begin + begin;
+                    m_valueEnd = tag.begin + end;
+                }
+            } else if (localName(tag.name) == "Default") {
+                const std::string ext = lowerAscii(attribute(tag, "Extension"));
+                if (!defaults.insert(ext).second)
+                    damaged("[Content_Types].xml types the extension " + ext + " twice");
+                if (!extension.empty() && equalNoCase(ext, extension))
+                    defaultType = attribute(tag, "ContentType");
             }
         }
-        tokenStart = tokenEnd;
+        if (!tag.empty)
+            ++depth;
     }
     if (!rootSeen)
         damaged("[Content_Types].xml has no Types element");

@@ -176,6 +176,8 @@ public:
         const QString written = findOutput(work, extension);
         if (written.isEmpty()) {
             // What LibreOffice printed names its own steps and our work folder: in words.
+            if (isPasswordProtected(m_path))
+                fail(officeText::loadFailure(m_path, printed, true));
             if (!printed.isEmpty())
                 fail(officeText::storeFailure(target, printed));
             fail(officeText::noTemplateWritten(m_path));

@@ -424,7 +424,7 @@ void LibreOfficeSession::load(const QString& document, const QString& importFilt
     });
     if (!refused.isEmpty() || !s.document.is()) {
         s.giveMainThreadBack();
-        failOffice(officeText::loadFailure(document, refused));
+        failOffice(officeText::loadFailure(document, refused, isPasswordProtected(document)));
     }
 }
 

@@ -1,10 +1,14 @@
 #include "conversion/office/LibreOfficeShared.h"
 
+#include <mutex>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
+#include "conversion/native/CompoundFile.h"
 #include "conversion/native/NativeEngine.h"
 #include "platform/WholeFile.h"
 
@@ -81,6 +85,15 @@ void commitTemplate(const QString& written, const QString& target, const QString
 
 void sweepOfficeLockFiles(const QString& folder)
 {
+    // Once a folder in a run: the leftovers are an earlier run's.
+    static std::mutex mutex;
+    static QSet<QString> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (swept.contains(folder))
+            return;
+        swept.insert(folder);
+    }
     // Our temporaries are ".~ql…tmp"; LibreOffice names its lock ".~lock." + name + "#".
     const QDir dir(folder);
     for (const QString& lock : dir.entryList({QStringLiteral(".~lock..~ql*.tmp#")},
@@ -89,6 +102,28 @@ void sweepOfficeLockFiles(const QString& folder)
         if (!dir.exists(temporary))
             QFile::remove(dir.filePath(lock));
     }
+}
+
+bool isPasswordProtected(const QString& document)
+{
+    QByteArray bytes;
+    std::string error;
+    if (readWholeFile(document.toStdString(), std::int64_t(1) << 30, bytes, error) !=
+            ReadOutcome::Read ||
+        !cfb::hasSignature(bytesOf(bytes)))
+        return false;
+    try {
+        const cfb::CompoundFile file(bytesOf(bytes));
+        if (file.find({u"EncryptedPackage"}) && file.find({u"EncryptionInfo"}))
+            return true;
+        // The FIB's flags word: fEncrypted is its bit 8.
+        if (const auto stream = file.find({u"WordDocument"})) {
+            const std::vector<std::uint8_t> flags = file.read(*stream, 0x0A, 2);
+            return (flags[1] & 0x01) != 0;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
 }
 
 namespace officeText {
@@ -173,9 +208,10 @@ QString causeOf(const QString& message)
 
 } // namespace
 
-QString loadFailure(const QString& document, const QString& officeMessage)
+QString loadFailure(const QString& document, const QString& officeMessage, bool passwordProtected)
 {
-    const QString cause = causeOf(officeMessage);
+    const QString cause = passwordProtected ? QStringLiteral("the document is password-protected")
+                                            : causeOf(officeMessage);
     return QStringLiteral("Cannot open \"%1\": %2")
         .arg(QDir::toNativeSeparators(document),
              cause.isEmpty() ? QStringLiteral("LibreOffice cannot load it") : cause);

@@ -37,8 +37,13 @@ bool keepsItsOwnTemplate(const QString& document, const QString& target, Templat
 void commitTemplate(const QString& written, const QString& target, const QString& document);
 
 // Lock files LibreOffice leaves beside a file it wrote when it is killed in the middle
-// (".~lock.NAME#"), for our own temporaries in the folder that are gone; removed.
+// (".~lock.NAME#"), for our own temporaries in the folder that are gone; removed, once a
+// folder in a run.
 void sweepOfficeLockFiles(const QString& folder);
+
+// Whether the document is encrypted (a Word package inside a compound file, or a Word 97-2003
+// document with its encryption flag): the office cannot load it without its password.
+bool isPasswordProtected(const QString& document);
 
 // The failure texts of a conversion. `doing` is "loading" or "converting".
 namespace officeText {
@@ -52,7 +57,8 @@ QString noTemplateWritten(const QString& document);
 QString cannotWriteFolder(const QString& folder);
 // A failure the office described in its own terms (error codes, source lines, the name of
 // our temporary), in words a user can act on, naming the document or the template.
-QString loadFailure(const QString& document, const QString& officeMessage);
+QString loadFailure(const QString& document, const QString& officeMessage,
+                    bool passwordProtected = false);
 QString storeFailure(const QString& target, const QString& officeMessage);
 } // namespace officeText
 

@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "conversion/DoItByFile.h"
 #include "conversion/Engines.h"
-#include "conversion/Word1.h"
 #include "conversion/native/NativeEngine.h"
 #include "conversion/native/OoxmlPackage.h"
 #include "core/ErrorTrap.h"

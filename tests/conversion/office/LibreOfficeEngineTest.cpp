@@ -25,11 +25,12 @@
 #include <unistd.h>
 
 #include "TestSeams.h"
+#include "conversion/DoItByFile.h"
 #include "conversion/Engines.h"
-#include "conversion/IsInstalled.h"
-#include "conversion/Word1.h"
+#include "conversion/OfficeChecks.h"
 #include "conversion/office/LibreOfficeEngine.h"
 #include "core/ErrorTrap.h"
+#include "gui/OfficeCheckDialog.h"
 #include "support/ProcessList.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TemplateFiles.h"
@@ -293,6 +294,10 @@ TEST_F(LibreOffice, AConversionPastTheTimeLimitIsStopped)
                                                      doc +
                                                      "\" within 200 milliseconds and was stopped."))
         << reports(prompts).toStdString();
+    // Killed: gone as soon as the system has taken it down (a loaded machine takes a moment).
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (ownOfficeProcesses() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
     EXPECT_EQ(ownOfficeProcesses(), 0);
     EXPECT_EQ(listing(folder), QStringList({"slow.doc"}));
 

@@ -10,6 +10,7 @@
 // The process checks read /proc.
 #if defined(Q_OS_LINUX) && defined(QUILLORE_OFFICE_WORKERS)
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -25,12 +26,14 @@
 
 #include <unistd.h>
 
+#include "conversion/DoItByFile.h"
 #include "conversion/Engines.h"
-#include "conversion/IsInstalled.h"
-#include "conversion/Word1.h"
+#include "conversion/native/CompoundFile.h"
 #include "conversion/office/LibreOfficeEngine.h"
 #include "conversion/office/LibreOfficeWorkers.h"
 #include "core/ErrorTrap.h"
+#include "gui/OfficeCheckDialog.h"
+#include "platform/WholeFile.h"
 #include "support/ProcessList.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TemplateFiles.h"
@@ -277,6 +280,48 @@ TEST_F(LibreOfficeWorkersTest, AWorkerKilledInTheMiddleOfADocumentIsRetriedOnce)
     EXPECT_EQ(listing(folder), QStringList({"letter.docx", "letter.dot"}));
 }
 
+TEST_F(LibreOfficeWorkersTest, ADocumentThatTookTwoWorkersDownIsConvertedOnceMore)
+{
+    const QString corpus = corpusFolder();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "no corpus of real-world documents beside the project";
+    // A long document, so that each worker is surely in the middle of loading it when it is
+    // stopped and killed.
+    const QString doc = copyIn(corpus + "/poi_Bug50936_3.doc", folder, "long.doc");
+    const qint64 first = warmWorker();
+    ASSERT_NE(first, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGSTOP), 0);
+    std::atomic<bool> done{false};
+    std::thread killer([&] {
+        QList<qint64> killed;
+        qint64 victim = first;
+        while (killed.size() < 2 && !done) {
+            if (victim == 0) {
+                for (qint64 pid : s_engine->workerProcesses())
+                    if (pid != first && !killed.contains(pid))
+                        victim = pid;
+                if (victim != 0)
+                    ::kill(static_cast<pid_t>(victim), SIGSTOP);
+                std::this_thread::sleep_for(2ms);
+                continue;
+            }
+            std::this_thread::sleep_for(500ms);
+            ::kill(static_cast<pid_t>(victim), SIGKILL);
+            killed << victim;
+            victim = 0;
+        }
+    });
+    ScriptedPrompts prompts;
+    QString path = doc;
+    DoItByFile(path, window);
+    done = true;
+    killer.join();
+    EXPECT_EQ(reports(prompts), "");
+    const TemplateContent written = readDotTemplate(folder + "/long.dot");
+    EXPECT_EQ(written.error, "");
+    EXPECT_EQ(listing(folder), QStringList({"long.doc", "long.dot"}));
+}
+
 TEST_F(LibreOfficeWorkersTest, WorkersAreRecycledAndShareNothingAcrossThreads)
 {
     // A second engine with two workers, recycled after two documents each.
@@ -381,6 +426,85 @@ TEST_F(LibreOfficeWorkersTest, DocumentsThatAbortedTheWorkersConvertInThem)
     }
     EXPECT_EQ(s_engine->workerProcesses(), QList<qint64>({worker})) << "a worker went down";
     EXPECT_EQ(listing(folder), QStringList()) << "something was left beside the documents";
+}
+
+// A Word 97-2003 template can hold a macro project; a .dotx cannot. What the template could
+// not keep is said in the document's notes.
+TEST_F(LibreOfficeWorkersTest, MacrosAreKeptWhereTheTemplateCanHoldThemAndNotedWhereNot)
+{
+    const QString corpus = corpusFolder();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "no corpus of real-world documents beside the project";
+    auto macrosIn = [](const QString& path) {
+        const QByteArray bytes = readAll(path);
+        try {
+            const cfb::CompoundFile file(bytesOf(bytes));
+            return file.find({u"Macros"}).has_value();
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    const std::string dotxNote = "its macros were left out: a .dotx template cannot hold them";
+    struct Case {
+        const char* document;
+        TemplateFormat format;
+        bool keepsMacros;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"poi_SimpleMacro.doc", TemplateFormat::Dot, true, {}},
+        {"poi_SimpleMacro.doc", TemplateFormat::Dotx, false, {dotxNote}},
+        {"poi_SimpleMacro.docm", TemplateFormat::Dotx, false, {dotxNote}},
+        {"d4j_sample-docx.docx", TemplateFormat::Dot, false, {}},
+    };
+    for (const Case& c : cases) {
+        const bool dot = c.format == TemplateFormat::Dot;
+        SCOPED_TRACE(std::string(c.document) + (dot ? " -> .dot" : " -> .dotx"));
+        const QString source =
+            copyIn(corpus + '/' + c.document, folder, QString::fromUtf8(c.document));
+        const QString target = folder + "/t" + (dot ? ".dot" : ".dotx");
+        auto app = s_engine->create();
+        auto document = app->open(source.toStdString());
+        document->saveAs(target.toStdString(), c.format);
+        EXPECT_EQ(document->notes(), c.notes);
+        app->quit();
+        if (dot)
+            EXPECT_EQ(macrosIn(target), c.keepsMacros);
+        else
+            EXPECT_EQ(readDotxTemplate(target).error, "");
+        QFile::remove(source);
+        QFile::remove(target);
+    }
+    // A .docm bound for .dot: its project is kept, or the note says it was not.
+    const QString docm = copyIn(corpus + "/poi_SimpleMacro.docm", folder, "m.docm");
+    auto app = s_engine->create();
+    auto document = app->open(docm.toStdString());
+    document->saveAs((folder + "/m.dot").toStdString(), TemplateFormat::Dot);
+    EXPECT_EQ(document->notes().empty(), macrosIn(folder + "/m.dot"));
+}
+
+TEST_F(LibreOfficeWorkersTest, APasswordProtectedDocumentIsReportedInWords)
+{
+    const QString corpus = corpusFolder();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "no corpus of real-world documents beside the project";
+    for (const char* name : {"msc_example_password.docx", "poi_bug53475-password-is-pass.docx",
+                             "poi_password_password_cryptoapi.doc"}) {
+        SCOPED_TRACE(name);
+        const QString source = copyIn(corpus + '/' + name, folder, QString::fromUtf8(name));
+        std::string failure;
+        try {
+            auto app = s_engine->create();
+            auto document = app->open(source.toStdString());
+            document->saveAs((folder + "/t.dotx").toStdString(), TemplateFormat::Dotx);
+        } catch (const OfficeError& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, "Cannot open \"" + source.toStdString() +
+                               "\": the document is password-protected");
+        QFile::remove(source);
+    }
+    EXPECT_EQ(listing(folder), QStringList());
 }
 
 TEST(LibreOfficeWorkersDefault, TheWorkersAreTheDefaultOfficeAndTakeAPoolSize)

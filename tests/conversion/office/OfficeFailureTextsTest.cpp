@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "conversion/office/LibreOfficeShared.h"
+#include "support/TestEnvironment.h"
 
 using namespace quillore;
+using quillore::test::writeFile;
 
 TEST(OfficeFailureTexts, TheOfficesCodesBecomeTheCauseInWords)
 {
@@ -49,4 +54,22 @@ TEST(OfficeFailureTexts, TheOfficesCodesBecomeTheCauseInWords)
     }
     EXPECT_EQ(officeText::crashedOn("/home/ann/a.docx"),
               "Cannot convert \"/home/ann/a.docx\": the office program crashed on it.");
+}
+
+// A lock file the office left beside a temporary of ours that is gone goes; a user's own lock
+// files, and one beside a temporary still being written, stay.
+TEST(OfficeLockFiles, OnlyOursWhoseTemporaryIsGoneAreSwept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path();
+    writeFile(folder + "/.~lock..~ql0000a1b20001.tmp#");
+    writeFile(folder + "/.~ql0000a1b20002.tmp");
+    writeFile(folder + "/.~lock..~ql0000a1b20002.tmp#");
+    writeFile(folder + "/.~lock.Report.docx#");
+    writeFile(folder + "/Report.docx");
+    sweepOfficeLockFiles(folder);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({".~lock..~ql0000a1b20002.tmp#", ".~lock.Report.docx#",
+                           ".~ql0000a1b20002.tmp", "Report.docx"}));
 }

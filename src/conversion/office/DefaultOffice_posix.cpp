@@ -1,4 +1,4 @@
-#include "conversion/Engines.h"
+#include "conversion/office/DefaultOffice.h"
 #include "conversion/office/LibreOfficeEngine.h"
 
 namespace quillore {
