@@ -336,6 +336,9 @@ TEST(Cli, NeitherReadsNorWritesTheWindowsSettings)
     EXPECT_EQ(treeState(config.path()), before);
 }
 
+// Names as bytes that are not text, and a shell handing them over, are POSIX matters: Windows
+// names are UTF-16 text, which RawNames_win carries unchanged.
+#ifndef Q_OS_WIN
 // A file whose path is given as bytes: a POSIX name need not be text.
 void writeRaw(const QByteArray& path, const QByteArray& bytes)
 {
@@ -479,6 +482,7 @@ TEST(Cli, AnArgumentThatIsNotTextIsAFailureShownEscaped)
                     .split('\n')
                     .contains("failed: Bad\\xFF.doc" + NotText));
 }
+#endif
 
 TEST(Cli, ShardsOfATreeAreDisjointAndTogetherTheWholeSet)
 {
