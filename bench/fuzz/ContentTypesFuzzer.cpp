@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         const ContentTypes types(text, "/word/document.xml");
-        const std::string changed = types.with(kTemplateType);
+        const std::string changed = types.with(TemplateType);
         const ContentTypes again(changed, "/word/document.xml");
-        if (again.contentType() != kTemplateType)
+        if (again.contentType() != TemplateType)
             __builtin_trap();
         // Where an Override was there, only its value changed: set to anything else, both
         // texts agree to the byte.

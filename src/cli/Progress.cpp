@@ -165,11 +165,11 @@ void Progress::drawBar()
                   : std::nullopt;
     if (seconds)
         left = duration(*seconds);
-    const int width = 20;
-    const int filled = m_total > 0 ? m_done * width / m_total : width;
+    const int BarWidth = 20;
+    const int filled = m_total > 0 ? m_done * BarWidth / m_total : BarWidth;
     QString text =
         QStringLiteral("[%1%2] %3/%4 %5 failed %6/s %7 left ")
-            .arg(QString(filled, QLatin1Char('#')), QString(width - filled, QLatin1Char('.')))
+            .arg(QString(filled, QLatin1Char('#')), QString(BarWidth - filled, QLatin1Char('.')))
             .arg(m_done)
             .arg(m_total)
             .arg(m_failed)

@@ -7,17 +7,17 @@ namespace quillore {
 PathLimits systemPathLimits()
 {
 #ifdef PATH_MAX
-    constexpr qsizetype pathMax = PATH_MAX;
+    constexpr qsizetype PathMax = PATH_MAX;
 #else
-    constexpr qsizetype pathMax = 4096;
+    constexpr qsizetype PathMax = 4096;
 #endif
 #ifdef NAME_MAX
-    constexpr qsizetype nameMax = NAME_MAX;
+    constexpr qsizetype NameMax = NAME_MAX;
 #else
-    constexpr qsizetype nameMax = 255;
+    constexpr qsizetype NameMax = 255;
 #endif
     // PATH_MAX counts the NUL that ends the path.
-    return {PathLimits::Unit::EncodedBytes, pathMax - 1, nameMax};
+    return {PathLimits::Unit::EncodedBytes, PathMax - 1, NameMax};
 }
 
 } // namespace quillore

@@ -10,13 +10,13 @@ namespace quillore::wholefile {
 
 namespace {
 
-constexpr const char* kPrefix = ".~ql";
-constexpr const char* kSuffix = ".tmp";
-constexpr std::size_t kNameSize = 28;
+constexpr const char* TemporaryPrefix = ".~ql";
+constexpr const char* TemporarySuffix = ".tmp";
+constexpr std::size_t TemporaryNameSize = 28;
 // Written before machines were told apart: no machine in the name.
-constexpr std::size_t kOlderNameSize = 20;
-constexpr const char* kLockPrefix = ".~lock.";
-constexpr std::int64_t kDay = 24 * 60 * 60;
+constexpr std::size_t OlderTemporaryNameSize = 20;
+constexpr const char* LockFilePrefix = ".~lock.";
+constexpr std::int64_t OneDay = 24 * 60 * 60;
 
 std::mutex g_hookMutex;
 WriteFaultHook g_hook;
@@ -57,8 +57,8 @@ unsigned long hexAt(const std::string& text, std::size_t from, std::size_t lengt
 // The temporary name itself: the name given, or the one a lock file is named after.
 std::string temporaryPart(const std::string& name)
 {
-    const std::size_t lockPrefix = std::char_traits<char>::length(kLockPrefix);
-    if (name.size() > lockPrefix + 1 && name.compare(0, lockPrefix, kLockPrefix) == 0 &&
+    const std::size_t lockPrefix = std::char_traits<char>::length(LockFilePrefix);
+    if (name.size() > lockPrefix + 1 && name.compare(0, lockPrefix, LockFilePrefix) == 0 &&
         name.back() == '#')
         return name.substr(lockPrefix, name.size() - lockPrefix - 1);
     return name;
@@ -66,9 +66,10 @@ std::string temporaryPart(const std::string& name)
 
 bool isTemporary(const std::string& name)
 {
-    const std::size_t prefix = std::char_traits<char>::length(kPrefix);
-    if ((name.size() != kNameSize && name.size() != kOlderNameSize) ||
-        name.compare(0, prefix, kPrefix) != 0 || name.compare(name.size() - 4, 4, kSuffix) != 0)
+    const std::size_t prefix = std::char_traits<char>::length(TemporaryPrefix);
+    if ((name.size() != TemporaryNameSize && name.size() != OlderTemporaryNameSize) ||
+        name.compare(0, prefix, TemporaryPrefix) != 0 ||
+        name.compare(name.size() - 4, 4, TemporarySuffix) != 0)
         return false;
     return isHex(name, prefix, name.size() - 4);
 }
@@ -79,8 +80,8 @@ std::string temporaryName()
 {
     static std::atomic<unsigned> counter{0};
     char name[40];
-    std::snprintf(name, sizeof name, "%s%08x%08lx%04x%s", kPrefix, hostIdentity(),
-                  processId() & 0xFFFFFFFFul, counter.fetch_add(1) & 0xFFFFu, kSuffix);
+    std::snprintf(name, sizeof name, "%s%08x%08lx%04x%s", TemporaryPrefix, hostIdentity(),
+                  processId() & 0xFFFFFFFFul, counter.fetch_add(1) & 0xFFFFu, TemporarySuffix);
     return name;
 }
 
@@ -89,11 +90,11 @@ bool isStale(const std::string& name, std::int64_t ageSeconds)
     const std::string temporary = temporaryPart(name);
     if (!isTemporary(temporary))
         return false;
-    if (ageSeconds > kDay)
+    if (ageSeconds > OneDay)
         return true;
-    if (temporary.size() != kNameSize)
+    if (temporary.size() != TemporaryNameSize)
         return false;
-    const std::size_t prefix = std::char_traits<char>::length(kPrefix);
+    const std::size_t prefix = std::char_traits<char>::length(TemporaryPrefix);
     if (hexAt(temporary, prefix, 8) != hostIdentity())
         return false; // another machine's: its process cannot be seen from here
     const unsigned long pid = hexAt(temporary, prefix + 8, 8);
@@ -102,7 +103,7 @@ bool isStale(const std::string& name, std::int64_t ageSeconds)
 
 std::string lockFileOf(const std::string& name)
 {
-    return kLockPrefix + name + "#";
+    return LockFilePrefix + name + "#";
 }
 
 int injected(WriteStep step, const std::string& target)

@@ -52,8 +52,8 @@ WriteResult refused(WriteRefusal refusal, std::string text);
 WriteResult systemError(int error, std::string description);
 
 // What the refusal texts say; tests and callers match on the refusal, not the text.
-inline constexpr const char* kReadOnlyForThisUser = "it is read-only for this user";
-inline constexpr const char* kOwnerNotKept =
+inline constexpr const char* ReadOnlyForThisUser = "it is read-only for this user";
+inline constexpr const char* OwnerNotKept =
     "it is read-only for this user: its owner and group cannot be kept";
 
 } // namespace quillore::wholefile

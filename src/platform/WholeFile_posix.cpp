@@ -181,7 +181,7 @@ WriteResult judgeTarget(int dir, const std::string& name, const std::string& tar
     // In a folder anyone may write, anyone could rename over another user's template: the
     // template's own permissions decide.
     if (!mayWrite(dir, name, target))
-        return refused(WriteRefusal::ReadOnly, wholefile::kReadOnlyForThisUser);
+        return refused(WriteRefusal::ReadOnly, wholefile::ReadOnlyForThisUser);
     return {};
 }
 
@@ -337,7 +337,7 @@ WriteResult secure(Pending& p)
             ::fchown(p.file.fd, p.existing.st_uid, p.existing.st_gid) != 0)
             error = errno;
         if (error != 0)
-            return refused(WriteRefusal::ReadOnly, wholefile::kOwnerNotKept);
+            return refused(WriteRefusal::ReadOnly, wholefile::OwnerNotKept);
         // After the owner: changing it clears the set-id bits.
         if (::fchmod(p.file.fd, p.existing.st_mode & 07777) != 0)
             return failure(errno);

@@ -40,29 +40,29 @@ using wholefile::injected;
 using wholefile::refused;
 
 // The Win32 values used here (this file sees no windows.h).
-constexpr std::uint32_t kReadOnly = 0x1;
-constexpr std::uint32_t kDirectory = 0x10;
-constexpr std::uint32_t kReparsePoint = 0x400;
-constexpr unsigned long kAccessDenied = 5;
-constexpr unsigned long kHandleDiskFull = 39;
-constexpr unsigned long kFileExists = 80;
-constexpr unsigned long kDiskFull = 112;
-constexpr unsigned long kAlreadyExists = 183;
-constexpr unsigned long kFilenameTooLong = 206;
+constexpr std::uint32_t ReadOnlyAttribute = 0x1;
+constexpr std::uint32_t DirectoryAttribute = 0x10;
+constexpr std::uint32_t ReparsePointAttribute = 0x400;
+constexpr unsigned long AccessDeniedError = 5;
+constexpr unsigned long HandleDiskFullError = 39;
+constexpr unsigned long FileExistsError = 80;
+constexpr unsigned long DiskFullError = 112;
+constexpr unsigned long AlreadyExistsError = 183;
+constexpr unsigned long FilenameTooLongError = 206;
 
 WriteResult failure(unsigned long code)
 {
     switch (code) {
-    case kAccessDenied:
+    case AccessDeniedError:
         return wholefile::systemError(static_cast<int>(code), "permission denied");
-    case kDiskFull:
-    case kHandleDiskFull:
+    case DiskFullError:
+    case HandleDiskFullError:
         return wholefile::systemError(static_cast<int>(code), "the disk is full");
-    case kFilenameTooLong:
+    case FilenameTooLongError:
         return wholefile::systemError(static_cast<int>(code),
                                       "the path or the file name is too long for this system");
-    case kFileExists:
-    case kAlreadyExists:
+    case FileExistsError:
+    case AlreadyExistsError:
         return refused(WriteRefusal::Taken);
     default:
         return wholefile::systemError(static_cast<int>(code), win::systemMessage(code));
@@ -98,16 +98,16 @@ WriteResult judgeTarget(const QString& target, const std::string& path, const st
         return failure(e.code());
     }
     exists = true;
-    if (attributes & kReparsePoint)
+    if (attributes & ReparsePointAttribute)
         return refused(WriteRefusal::Link);
-    if (attributes & kDirectory)
+    if (attributes & DirectoryAttribute)
         return refused(WriteRefusal::Folder);
     if (!document.empty() && win::sameFile(wide(target), win::widen(document)))
         return refused(WriteRefusal::Document);
-    if (attributes & kReadOnly)
+    if (attributes & ReadOnlyAttribute)
         return refused(WriteRefusal::ReadOnly);
     if (const int fault = injected(WriteStep::Access, path); fault != 0)
-        return refused(WriteRefusal::ReadOnly, wholefile::kReadOnlyForThisUser);
+        return refused(WriteRefusal::ReadOnly, wholefile::ReadOnlyForThisUser);
     return {};
 }
 
@@ -176,7 +176,7 @@ WriteResult create(Pending& p, const WriteOptions& options, const std::function<
         return failure(p.file);
     }
     if (!p.file.isOpen())
-        return failure(kFileExists);
+        return failure(FileExistsError);
     if (const unsigned long fault = static_cast<unsigned long>(injected(WriteStep::Write, p.path)))
         return failure(fault);
     if (!fill(p.file) || !p.file.flush())

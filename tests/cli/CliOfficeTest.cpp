@@ -88,9 +88,9 @@ TEST(CliOffice, SigintEndsTheRunWithASummaryAndNoPartialTemplate)
     QTemporaryDir dir;
     QTemporaryDir cache;
     const QString tree = dir.path() + "/tree";
-    const int documents = 12;
+    const int DocumentCount = 12;
     ASSERT_TRUE(QDir().mkpath(tree));
-    for (int i = 0; i < documents; ++i)
+    for (int i = 0; i < DocumentCount; ++i)
         ASSERT_TRUE(QFile::copy(samplesFolder() + "/Meeting Agenda.rtf",
                                 QStringLiteral("%1/Agenda %2.rtf").arg(tree).arg(i)));
     const QString report = dir.path() + "/report.jsonl";
@@ -121,7 +121,7 @@ TEST(CliOffice, SigintEndsTheRunWithASummaryAndNoPartialTemplate)
     QFile file(report);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QJsonObject> objects = reportObjects(file.readAll());
-    EXPECT_LT(objects.size(), documents);
+    EXPECT_LT(objects.size(), DocumentCount);
     int converted = 0;
     for (const QJsonObject& o : objects) {
         EXPECT_EQ(o["status"].toString(), "converted");
@@ -130,7 +130,7 @@ TEST(CliOffice, SigintEndsTheRunWithASummaryAndNoPartialTemplate)
     }
     const QStringList left =
         QDir(tree).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    EXPECT_EQ(left.size(), documents + converted) << left.join(", ").toStdString();
+    EXPECT_EQ(left.size(), DocumentCount + converted) << left.join(", ").toStdString();
     EXPECT_EQ(officesOn(cache.path()), 0);
 }
 

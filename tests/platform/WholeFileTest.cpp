@@ -400,7 +400,7 @@ TEST(WholeFileLeftovers, OnlyStaleTemporaryFilesGoWhenTheFolderIsWrittenAgain)
         std::snprintf(name, sizeof name, ".~ql%08x%04x.tmp", pid, ++counter);
         return std::string(name);
     };
-    constexpr int kTwoDays = 2 * 24 * 3600;
+    constexpr int TwoDays = 2 * 24 * 3600;
     const auto ended = static_cast<unsigned>(child);
     const auto live = static_cast<unsigned>(::getppid());
     const struct {
@@ -411,16 +411,16 @@ TEST(WholeFileLeftovers, OnlyStaleTemporaryFilesGoWhenTheFolderIsWrittenAgain)
     } cases[] = {
         {"this machine's, its process ended", named(true, ended), 0, true},
         {"this machine's, its process alive", named(true, live), 0, false},
-        {"this machine's, its process alive, older than a day", named(true, live), kTwoDays, true},
+        {"this machine's, its process alive, older than a day", named(true, live), TwoDays, true},
         {"another machine's (a share, a container)", named(false, ended), 0, false},
-        {"another machine's, older than a day", named(false, ended), kTwoDays, true},
+        {"another machine's, older than a day", named(false, ended), TwoDays, true},
         {"the office lock file of a stale one", ".~lock." + named(true, ended) + "#", 0, true},
         {"the office lock file of another machine's", ".~lock." + named(false, ended) + "#", 0,
          false},
         {"the older form without a machine, its process ended", older(ended), 0, false},
-        {"the older form, older than a day", older(live), kTwoDays, true},
-        {"not ours: not hex", ".~qlzzzzzzzzzzzzzzzzzzzz.tmp", kTwoDays, false},
-        {"not ours: another program's", ".a.dot.tmp", kTwoDays, false},
+        {"the older form, older than a day", older(live), TwoDays, true},
+        {"not ours: not hex", ".~qlzzzzzzzzzzzzzzzzzzzz.tmp", TwoDays, false},
+        {"not ours: another program's", ".a.dot.tmp", TwoDays, false},
     };
     QStringList expected{"a.dot"};
     for (const auto& c : cases) {

@@ -23,8 +23,8 @@
 
 namespace quillore::test {
 
-inline constexpr quint32 kEnd = 0xFFFFFFFE;
-inline constexpr quint32 kFree = 0xFFFFFFFF;
+inline constexpr quint32 EndOfChain = 0xFFFFFFFE;
+inline constexpr quint32 FreeSect = 0xFFFFFFFF;
 
 // The native engine must turn the bytes down with a description that says why.
 inline void expectRejected(const QByteArray& bytes, const std::string& expected)
@@ -83,7 +83,7 @@ struct Cfb {
     QList<quint32> fatSectors;
     QList<quint32> difatSectors;
     quint32 dirSector = 0;
-    quint32 miniFatSector = kEnd;
+    quint32 miniFatSector = EndOfChain;
     std::map<QString, quint32> entryOf; // "ObjectPool/_1/WordDocument" -> directory index
     std::map<QString, quint32> startOf; // first (mini) sector of each stream
 
@@ -119,9 +119,9 @@ inline Cfb buildCfb(const QList<CfbStream>& streams, int version = 3)
         int type;
         QList<int> children;
         QByteArray data;
-        quint32 start = kEnd;
+        quint32 start = EndOfChain;
     };
-    QList<Entry> entries{{"Root Entry", 5, {}, {}, kEnd}};
+    QList<Entry> entries{{"Root Entry", 5, {}, {}, EndOfChain}};
     for (const CfbStream& s : streams) {
         int parent = 0;
         QString full;
@@ -133,7 +133,8 @@ inline Cfb buildCfb(const QList<CfbStream>& streams, int version = 3)
                 if (entries[c].name == s.path[i])
                     found = c;
             if (found < 0) {
-                entries.append({s.path[i], last ? 2 : 1, {}, last ? s.data : QByteArray(), kEnd});
+                entries.append(
+                    {s.path[i], last ? 2 : 1, {}, last ? s.data : QByteArray(), EndOfChain});
                 found = int(entries.size() - 1);
                 entries[parent].children.append(found);
                 cfb.entryOf[full] = quint32(found);
@@ -153,7 +154,7 @@ inline Cfb buildCfb(const QList<CfbStream>& streams, int version = 3)
             e.start = quint32(mini.size() / 64);
             const quint32 n = quint32((e.data.size() + 63) / 64);
             for (quint32 k = 0; k < n; ++k)
-                miniFat.append(k + 1 < n ? e.start + k + 1 : kEnd);
+                miniFat.append(k + 1 < n ? e.start + k + 1 : EndOfChain);
             mini += e.data;
             mini += QByteArray(int(n * 64 - e.data.size()), '\0');
         } else {
@@ -176,7 +177,7 @@ inline Cfb buildCfb(const QList<CfbStream>& streams, int version = 3)
         fatCount = needed;
     }
     const quint32 total = fatCount + difatCount + dataCount;
-    QList<quint32> fat(qsizetype(fatCount) * perFat, kFree);
+    QList<quint32> fat(qsizetype(fatCount) * perFat, FreeSect);
     quint32 next = 0;
     for (quint32 i = 0; i < fatCount; ++i) {
         cfb.fatSectors.append(next);
@@ -187,9 +188,9 @@ inline Cfb buildCfb(const QList<CfbStream>& streams, int version = 3)
         fat[next++] = 0xFFFFFFFC;
     }
     const auto allocate = [&](quint32 count) {
-        const quint32 first = count ? next : kEnd;
+        const quint32 first = count ? next : EndOfChain;
         for (quint32 k = 0; k < count; ++k, ++next)
-            fat[next] = k + 1 < count ? next + 1 : kEnd;
+            fat[next] = k + 1 < count ? next + 1 : EndOfChain;
         return first;
     };
     cfb.dirSector = allocate(dirCount);
@@ -214,24 +215,24 @@ inline Cfb buildCfb(const QList<CfbStream>& streams, int version = 3)
     putU32(out, 0x38, 4096);
     putU32(out, 0x3C, cfb.miniFatSector);
     putU32(out, 0x40, miniFatCount);
-    putU32(out, 0x44, difatCount ? cfb.difatSectors[0] : kEnd);
+    putU32(out, 0x44, difatCount ? cfb.difatSectors[0] : EndOfChain);
     putU32(out, 0x48, difatCount);
     for (int i = 0; i < 109; ++i)
-        putU32(out, 0x4C + 4 * i, i < int(fatCount) ? cfb.fatSectors[i] : kFree);
+        putU32(out, 0x4C + 4 * i, i < int(fatCount) ? cfb.fatSectors[i] : FreeSect);
     for (quint32 d = 0; d < difatCount; ++d) {
         const qint64 at = cfb.sectorOffset(cfb.difatSectors[int(d)]);
         for (quint32 k = 0; k < perFat - 1; ++k) {
             const quint32 index = 109 + d * (perFat - 1) + k;
-            putU32(out, at + 4 * k, index < fatCount ? cfb.fatSectors[int(index)] : kFree);
+            putU32(out, at + 4 * k, index < fatCount ? cfb.fatSectors[int(index)] : FreeSect);
         }
         putU32(out, at + 4 * (perFat - 1),
-               d + 1 < difatCount ? cfb.difatSectors[int(d + 1)] : kEnd);
+               d + 1 < difatCount ? cfb.difatSectors[int(d + 1)] : EndOfChain);
     }
     for (qsizetype i = 0; i < fat.size(); ++i)
         putU32(out, cfb.sectorOffset(cfb.fatSectors[int(i / perFat)]) + (i % perFat) * 4, fat[i]);
     for (qsizetype i = 0; i < qsizetype(miniFatCount) * perFat; ++i)
         putU32(out, cfb.sectorOffset(cfb.miniFatSector) + i * 4,
-               i < miniFat.size() ? miniFat[i] : kFree);
+               i < miniFat.size() ? miniFat[i] : FreeSect);
     for (quint32 k = 0; k < miniCount; ++k)
         out.replace(cfb.sectorOffset(miniStart + k), ss,
                     mini.mid(qsizetype(k) * ss, ss).leftJustified(ss, '\0'));
@@ -252,21 +253,21 @@ inline Cfb buildCfb(const QList<CfbStream>& streams, int version = 3)
         putU16(out, at + 0x40, quint16((e.name.size() + 1) * 2));
         out[at + 0x42] = char(e.type);
         out[at + 0x43] = 1;
-        putU32(out, at + 0x44, kFree);
-        putU32(out, at + 0x48, kFree);
-        putU32(out, at + 0x4C, e.children.isEmpty() ? kFree : quint32(e.children.first()));
+        putU32(out, at + 0x44, FreeSect);
+        putU32(out, at + 0x48, FreeSect);
+        putU32(out, at + 0x4C, e.children.isEmpty() ? FreeSect : quint32(e.children.first()));
         if (rightOf.contains(i))
             putU32(out, at + 0x48, quint32(rightOf[i]));
-        putU32(out, at + 0x74, i == 0 ? (mini.isEmpty() ? kEnd : miniStart) : e.start);
+        putU32(out, at + 0x74, i == 0 ? (mini.isEmpty() ? EndOfChain : miniStart) : e.start);
         putU32(out, at + 0x78, quint32(i == 0 ? mini.size() : e.data.size()));
     }
     // Unused directory slots.
     for (qint64 i = entries.size(); i < qint64(dirCount) * ss / 128; ++i) {
         const qint64 at =
             cfb.sectorOffset(cfb.dirSector + quint32(i) * 128 / ss) + (quint32(i) * 128) % ss;
-        putU32(out, at + 0x44, kFree);
-        putU32(out, at + 0x48, kFree);
-        putU32(out, at + 0x4C, kFree);
+        putU32(out, at + 0x44, FreeSect);
+        putU32(out, at + 0x48, FreeSect);
+        putU32(out, at + 0x4C, FreeSect);
     }
     cfb.bytes = out;
     return cfb;

@@ -9,13 +9,14 @@ namespace quillore::cfb {
 
 namespace {
 
-constexpr std::uint32_t kMaxRegSect = 0xFFFFFFFA;
-constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
-constexpr std::uint32_t kFreeSect = 0xFFFFFFFF;
-constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
-constexpr std::size_t kHeaderSize = 512;
-constexpr std::size_t kEntrySize = 128;
-constexpr std::array<std::uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr std::uint32_t MaxRegSect = 0xFFFFFFFA;
+constexpr std::uint32_t EndOfChain = 0xFFFFFFFE;
+constexpr std::uint32_t FreeSect = 0xFFFFFFFF;
+constexpr std::uint32_t NoStream = 0xFFFFFFFF;
+constexpr std::size_t HeaderSize = 512;
+constexpr std::size_t EntrySize = 128;
+constexpr std::array<std::uint8_t, 8> CompoundSignature = {0xD0, 0xCF, 0x11, 0xE0,
+                                                           0xA1, 0xB1, 0x1A, 0xE1};
 
 std::string hex(std::uint32_t v)
 {
@@ -44,8 +45,8 @@ std::u16string upper(std::u16string s)
 
 bool hasSignature(std::span<const std::uint8_t> data)
 {
-    return data.size() >= kSignature.size() &&
-           std::equal(kSignature.begin(), kSignature.end(), data.begin());
+    return data.size() >= CompoundSignature.size() &&
+           std::equal(CompoundSignature.begin(), CompoundSignature.end(), data.begin());
 }
 
 CompoundFile::CompoundFile(std::span<const std::uint8_t> data) : m_data(data)
@@ -54,7 +55,7 @@ CompoundFile::CompoundFile(std::span<const std::uint8_t> data) : m_data(data)
         throw CompoundFileError("The file is empty.");
     if (!hasSignature(data))
         throw CompoundFileError("The file is not a compound file (its signature is missing).");
-    if (data.size() < kHeaderSize)
+    if (data.size() < HeaderSize)
         fail("the compound file header is truncated (" + std::to_string(data.size()) + " bytes)");
     const auto u16 = [&](std::size_t at) {
         return static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
@@ -70,7 +71,7 @@ CompoundFile::CompoundFile(std::span<const std::uint8_t> data) : m_data(data)
     m_sectorSize = 1u << shift;
     if (u16(0x20) != 6)
         fail("unsupported mini sector size");
-    if (u32(0x38) != kMiniStreamCutoff)
+    if (u32(0x38) != MiniStreamCutoff)
         fail("unsupported mini stream cutoff " + std::to_string(u32(0x38)));
     if (data.size() < m_sectorSize)
         fail("the compound file header is truncated (" + std::to_string(data.size()) + " bytes)");
@@ -93,7 +94,7 @@ std::uint32_t CompoundFile::u32(std::uint64_t offset) const
 // full; stream reads check their own bytes).
 std::uint64_t CompoundFile::sectorOffset(std::uint32_t sector) const
 {
-    if (sector > kMaxRegSect)
+    if (sector > MaxRegSect)
         fail("sector number " + hex(sector) + " is not a sector");
     const std::uint64_t offset = (static_cast<std::uint64_t>(sector) + 1) * m_sectorSize;
     if (offset >= m_data.size())
@@ -106,8 +107,8 @@ std::vector<std::uint32_t> CompoundFile::chain(const std::vector<std::uint32_t>&
 {
     std::vector<std::uint32_t> result;
     std::uint32_t current = start;
-    while (current != kEndOfChain) {
-        if (current == kFreeSect || current > kMaxRegSect)
+    while (current != EndOfChain) {
+        if (current == FreeSect || current > MaxRegSect)
             fail(std::string("the ") + what + " chain runs into a free or reserved sector");
         if (current >= table.size())
             fail(std::string("the ") + what + " chain names sector " + std::to_string(current) +
@@ -142,7 +143,7 @@ void CompoundFile::readFat(std::uint32_t fatSectors, std::uint32_t firstDifat,
     std::vector<bool> seen;
     std::uint32_t difatCount = 0;
     while (fatSectorList.size() < fatSectors) {
-        if (difat == kEndOfChain || difat == kFreeSect)
+        if (difat == EndOfChain || difat == FreeSect)
             fail("the DIFAT ends before all " + std::to_string(fatSectors) +
                  " allocation table sectors are listed");
         const std::uint64_t at = sectorOffset(difat);
@@ -164,7 +165,7 @@ void CompoundFile::readFat(std::uint32_t fatSectors, std::uint32_t firstDifat,
     if (difatSectors != expectedDifat)
         fail("its header counts " + std::to_string(difatSectors) +
              " DIFAT sectors where its allocation table needs " + std::to_string(expectedDifat));
-    if (expectedDifat == 0 && firstDifat != kEndOfChain && firstDifat != kFreeSect)
+    if (expectedDifat == 0 && firstDifat != EndOfChain && firstDifat != FreeSect)
         fail("its header names a DIFAT sector that its allocation table does not need");
 
     m_fat.reserve(static_cast<std::size_t>(fatSectors) * (m_sectorSize / 4));
@@ -179,7 +180,7 @@ void CompoundFile::readFat(std::uint32_t fatSectors, std::uint32_t firstDifat,
 
 void CompoundFile::readMiniFat(std::uint32_t first, std::uint32_t count)
 {
-    if (count == 0 || first == kEndOfChain)
+    if (count == 0 || first == EndOfChain)
         return;
     for (const std::uint32_t sector : chain(m_fat, first, "mini allocation table")) {
         const std::uint64_t at = sectorOffset(sector);
@@ -199,8 +200,8 @@ void CompoundFile::readDirectory(std::uint32_t first)
         const std::uint64_t at = sectorOffset(sector);
         if (m_data.size() - at < m_sectorSize)
             fail("directory sector " + std::to_string(sector) + " is truncated");
-        for (std::uint32_t i = 0; i < m_sectorSize / kEntrySize; ++i) {
-            const std::uint8_t* p = m_data.data() + at + i * kEntrySize;
+        for (std::uint32_t i = 0; i < m_sectorSize / EntrySize; ++i) {
+            const std::uint8_t* p = m_data.data() + at + i * EntrySize;
             DirectoryEntry e;
             const std::uint8_t type = p[0x42];
             const std::uint16_t nameBytes = static_cast<std::uint16_t>(p[0x40] | (p[0x41] << 8));
@@ -213,7 +214,7 @@ void CompoundFile::readDirectory(std::uint32_t first)
                     e.name.push_back(static_cast<char16_t>(p[c] | (p[c + 1] << 8)));
                 e.type = static_cast<DirectoryEntry::Type>(type);
             }
-            const std::uint64_t base = at + i * kEntrySize;
+            const std::uint64_t base = at + i * EntrySize;
             e.left = u32(base + 0x44);
             e.right = u32(base + 0x48);
             e.child = u32(base + 0x4C);
@@ -242,7 +243,7 @@ std::optional<std::uint32_t> CompoundFile::find(const std::vector<std::u16string
         const std::u16string wanted = upper(component);
         std::vector<bool> visited(m_entries.size());
         std::vector<std::uint32_t> pending;
-        if (m_entries[storage].child != kNoStream)
+        if (m_entries[storage].child != NoStream)
             pending.push_back(m_entries[storage].child);
         std::optional<std::uint32_t> found;
         while (!pending.empty()) {
@@ -259,9 +260,9 @@ std::optional<std::uint32_t> CompoundFile::find(const std::vector<std::u16string
                 fail("a directory link names an unused entry");
             if (!found && upper(e.name) == wanted)
                 found = id; // keep walking: the whole level is checked for loops either way
-            if (e.left != kNoStream)
+            if (e.left != NoStream)
                 pending.push_back(e.left);
-            if (e.right != kNoStream)
+            if (e.right != NoStream)
                 pending.push_back(e.right);
         }
         if (!found)
@@ -283,7 +284,7 @@ std::vector<std::uint32_t> CompoundFile::streamSectors(std::uint32_t entry) cons
     const DirectoryEntry& e = m_entries[entry];
     if (inMiniStream(e)) {
         auto sectors = chain(m_miniFat, e.start, "mini stream sector");
-        if (e.size > static_cast<std::uint64_t>(sectors.size()) * kMiniSectorSize)
+        if (e.size > static_cast<std::uint64_t>(sectors.size()) * MiniSectorSize)
             fail("a stream is longer than its mini sectors");
         return sectors;
     }
@@ -302,8 +303,8 @@ std::uint64_t CompoundFile::offsetIn(const DirectoryEntry& e,
     std::uint64_t result = 0;
     if (inMiniStream(e)) {
         const std::uint64_t inMini =
-            static_cast<std::uint64_t>(sectors[offset / kMiniSectorSize]) * kMiniSectorSize +
-            offset % kMiniSectorSize;
+            static_cast<std::uint64_t>(sectors[offset / MiniSectorSize]) * MiniSectorSize +
+            offset % MiniSectorSize;
         if (inMini >= m_entries.front().size)
             fail("a mini sector lies past the end of the mini stream");
         result = sectorOffset(m_miniStreamChain[inMini / m_sectorSize]) + inMini % m_sectorSize;
@@ -330,7 +331,7 @@ std::vector<std::uint8_t> CompoundFile::read(std::uint32_t entry, std::uint64_t 
         fail("a read lies past the end of a stream");
     std::vector<std::uint8_t> out;
     out.reserve(length);
-    const std::uint64_t unit = inMiniStream(e) ? kMiniSectorSize : m_sectorSize;
+    const std::uint64_t unit = inMiniStream(e) ? MiniSectorSize : m_sectorSize;
     // Within one unit the bytes are contiguous in the file (a mini sector never straddles a
     // regular sector: both sizes are powers of two).
     while (out.size() < length) {

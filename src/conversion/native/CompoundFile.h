@@ -56,8 +56,8 @@ public:
     std::uint64_t fileOffset(std::uint32_t entry, std::uint64_t offset) const;
 
 private:
-    static constexpr std::uint32_t kMiniSectorSize = 64;
-    static constexpr std::uint32_t kMiniStreamCutoff = 4096;
+    static constexpr std::uint32_t MiniSectorSize = 64;
+    static constexpr std::uint32_t MiniStreamCutoff = 4096;
 
     std::uint64_t sectorOffset(std::uint32_t sector) const;
     std::vector<std::uint32_t> chain(const std::vector<std::uint32_t>& table, std::uint32_t start,
@@ -70,7 +70,7 @@ private:
     std::vector<std::uint32_t> streamSectors(std::uint32_t entry) const;
     std::uint64_t offsetIn(const DirectoryEntry& e, const std::vector<std::uint32_t>& sectors,
                            std::uint64_t offset) const;
-    bool inMiniStream(const DirectoryEntry& e) const { return e.size < kMiniStreamCutoff; }
+    bool inMiniStream(const DirectoryEntry& e) const { return e.size < MiniStreamCutoff; }
 
     std::span<const std::uint8_t> m_data;
     std::uint32_t m_sectorSize = 512;

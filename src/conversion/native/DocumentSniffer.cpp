@@ -16,9 +16,10 @@ namespace quillore {
 namespace {
 
 // Beyond this only the signature is looked at: the office program reads such files anyway.
-constexpr std::int64_t kMaxSniffedSize = std::int64_t(1) << 30;
+constexpr std::int64_t MaxSniffedSize = std::int64_t(1) << 30;
 
-constexpr std::array kClaimed = {"doc", "dot", "docx", "dotx", "docm", "dotm", "rtf", "odt", "ott"};
+constexpr std::array ClaimedExtensions = {"doc",  "dot", "docx", "dotx", "docm",
+                                          "dotm", "rtf", "odt",  "ott"};
 
 bool isWordName(const std::string& extension)
 {
@@ -145,7 +146,7 @@ struct Signature {
     const char* format;
 };
 
-constexpr Signature kSignatures[] = {
+constexpr Signature Signatures[] = {
     {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8, "a Word 97-2003 file (a compound file)"},
     {"PK\x03\x04", 4, "a Word 2007 or OpenDocument package (a zip)"},
     {"{\\rtf", 5, "an RTF file"},
@@ -156,7 +157,7 @@ constexpr Signature kSignatures[] = {
 // begins.
 const Signature* cutSignature(std::span<const std::uint8_t> bytes)
 {
-    for (const Signature& signature : kSignatures)
+    for (const Signature& signature : Signatures)
         if (!bytes.empty() && bytes.size() < signature.size &&
             std::memcmp(bytes.data(), signature.bytes, bytes.size()) == 0)
             return &signature;
@@ -225,11 +226,12 @@ Sniffed sniffWordName(std::span<const std::uint8_t> bytes, bool whole)
 
 Sniffed sniffDocument(const std::string& path)
 {
-    if (std::find(kClaimed.begin(), kClaimed.end(), extensionOf(path)) == kClaimed.end())
+    if (std::find(ClaimedExtensions.begin(), ClaimedExtensions.end(), extensionOf(path)) ==
+        ClaimedExtensions.end())
         return {};
     QByteArray bytes;
     std::string error;
-    const ReadOutcome outcome = readWholeFile(path, kMaxSniffedSize, bytes, error);
+    const ReadOutcome outcome = readWholeFile(path, MaxSniffedSize, bytes, error);
     if (outcome == ReadOutcome::TooLarge) {
         // The signature alone: the first bytes are enough to tell the formats apart.
         QByteArray head;
@@ -253,7 +255,8 @@ Sniffed sniffDocument(const std::string& path)
 Sniffed sniffBytes(const std::string& fileName, std::span<const std::uint8_t> bytes)
 {
     const std::string extension = extensionOf(fileName);
-    if (std::find(kClaimed.begin(), kClaimed.end(), extension) == kClaimed.end())
+    if (std::find(ClaimedExtensions.begin(), ClaimedExtensions.end(), extension) ==
+        ClaimedExtensions.end())
         return {};
     return isWordName(extension) ? sniffWordName(bytes, true)
                                  : sniffClaimed(extension, bytes, true);

@@ -14,18 +14,18 @@ namespace quillore {
 
 namespace {
 
-constexpr std::uint16_t kWord97Ident = 0xA5EC;
-constexpr std::uint16_t kWord6Ident = 0xA5DC;
+constexpr std::uint16_t Word97Ident = 0xA5EC;
+constexpr std::uint16_t Word6Ident = 0xA5DC;
 // Word 6 and 95 for Chinese, Japanese and Korean.
-constexpr std::uint16_t kAsianWord6Ident = 0xA697;
-constexpr std::uint16_t kAsianWord95Ident = 0xA699;
+constexpr std::uint16_t AsianWord6Ident = 0xA697;
+constexpr std::uint16_t AsianWord95Ident = 0xA699;
 // Word 97's special empty document says 0x00C0, the BiDi build 0x00C2; both are Word 97.
-constexpr std::uint16_t kFirstWord97Fib = 0x00C0;
-constexpr std::uint64_t kFlagsOffset = 0x0A;
-constexpr std::uint8_t kFDot = 0x01;
-constexpr std::uint8_t kFGlsy = 0x02;
+constexpr std::uint16_t FirstWord97Fib = 0x00C0;
+constexpr std::uint64_t FlagsOffset = 0x0A;
+constexpr std::uint8_t FDot = 0x01;
+constexpr std::uint8_t FGlsy = 0x02;
 // Beyond this the document is left to the office program rather than held in memory.
-constexpr qint64 kMaxNativeSize = qint64(1) << 30;
+constexpr qint64 MaxNativeSize = qint64(1) << 30;
 
 NativeInspection other(std::string reason)
 {
@@ -50,19 +50,19 @@ NativeInspection inspectCompoundFile(std::span<const std::uint8_t> bytes)
     const auto fib = file.read(*stream, 0, 0x20);
     const auto ident = static_cast<std::uint16_t>(fib[0] | (fib[1] << 8));
     const auto nFib = static_cast<std::uint16_t>(fib[2] | (fib[3] << 8));
-    if (ident == kWord6Ident || ident == kAsianWord6Ident || ident == kAsianWord95Ident)
+    if (ident == Word6Ident || ident == AsianWord6Ident || ident == AsianWord95Ident)
         return other("a Word 6.0/95 document");
-    if (ident != kWord97Ident)
+    if (ident != Word97Ident)
         return other("a compound file whose WordDocument stream is not Word's");
-    if (nFib < kFirstWord97Fib)
+    if (nFib < FirstWord97Fib)
         return other("a Word document older than Word 97");
-    const std::uint8_t flags = fib[kFlagsOffset];
-    if (flags & kFGlsy)
+    const std::uint8_t flags = fib[FlagsOffset];
+    if (flags & FGlsy)
         return other("a Word glossary document");
     NativeInspection result;
     result.kind = NativeInspection::Kind::WordBinary;
-    result.isTemplate = (flags & kFDot) != 0;
-    result.flagOffset = file.fileOffset(*stream, kFlagsOffset);
+    result.isTemplate = (flags & FDot) != 0;
+    result.flagOffset = file.fileOffset(*stream, FlagsOffset);
     return result;
 }
 
@@ -119,7 +119,7 @@ public:
     void open()
     {
         std::string error;
-        switch (readWholeFile(m_path, kMaxNativeSize, m_bytes, error)) {
+        switch (readWholeFile(m_path, MaxNativeSize, m_bytes, error)) {
         case ReadOutcome::Missing:
             if (const std::string escaped = escapedName(m_path); !escaped.empty())
                 throw OfficeError("The document \"" + escaped +
@@ -187,7 +187,7 @@ public:
             // that a large document is not copied for one byte.
             char& flags = m_bytes.data()[static_cast<qsizetype>(m_inspection.flagOffset)];
             const char original = flags;
-            flags = static_cast<char>(original | kFDot);
+            flags = static_cast<char>(original | FDot);
             try {
                 write(outputPath, m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()),
                       ownTarget);

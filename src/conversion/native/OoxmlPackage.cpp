@@ -17,10 +17,10 @@ namespace quillore::ooxml {
 
 namespace {
 
-constexpr const char* kContentTypesName = "[Content_Types].xml";
-constexpr const char* kRelsName = "_rels/.rels";
-constexpr const char* kMacroDocumentType = "application/vnd.ms-word.document.macroEnabled.main+xml";
-constexpr const char* kMacroTemplateType =
+constexpr const char* ContentTypesName = "[Content_Types].xml";
+constexpr const char* RelsName = "_rels/.rels";
+constexpr const char* MacroDocumentType = "application/vnd.ms-word.document.macroEnabled.main+xml";
+constexpr const char* MacroTemplateType =
     "application/vnd.ms-word.template.macroEnabledTemplate.main+xml";
 
 [[noreturn]] void fail(const std::string& what)
@@ -102,8 +102,8 @@ class EntryChecker {
 public:
     // Left uninitialised: clearing them would cost more than checking a small package.
     EntryChecker()
-        : m_in(std::make_unique_for_overwrite<Bytef[]>(kPiece)),
-          m_out(std::make_unique_for_overwrite<Bytef[]>(kPiece))
+        : m_in(std::make_unique_for_overwrite<Bytef[]>(PieceSize)),
+          m_out(std::make_unique_for_overwrite<Bytef[]>(PieceSize))
     {
     }
     ~EntryChecker()
@@ -125,7 +125,7 @@ public:
         const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
         if (zip_stat_index(za, index, 0, &st) != 0 || (st.valid & needed) != needed)
             fail("the size of the part " + quoted(name) + " cannot be read");
-        if (text && st.size > OoxmlPackage::kMaxXmlPartSize)
+        if (text && st.size > OoxmlPackage::MaxXmlPartSize)
             fail("the part " + quoted(name) + " claims " + std::to_string(st.size) +
                  " bytes, far more than such a part holds");
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
@@ -145,7 +145,7 @@ public:
         std::uint64_t total = 0;
         bool ended = !deflated;
         for (;;) {
-            const zip_int64_t n = zip_fread(file.get(), m_in.get(), kPiece);
+            const zip_int64_t n = zip_fread(file.get(), m_in.get(), PieceSize);
             if (n < 0)
                 fail(entryProblem(zip_error_code_zip(zip_file_get_error(file.get())), name));
             if (n == 0)
@@ -168,11 +168,11 @@ public:
             m_z.avail_in = static_cast<uInt>(n);
             while (m_z.avail_in > 0 && !ended) {
                 m_z.next_out = m_out.get();
-                m_z.avail_out = static_cast<uInt>(kPiece);
+                m_z.avail_out = static_cast<uInt>(PieceSize);
                 const int result = inflate(&m_z, Z_NO_FLUSH);
                 if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
                     fail(entryProblem(ZIP_ER_ZLIB, name));
-                const std::size_t produced = kPiece - m_z.avail_out;
+                const std::size_t produced = PieceSize - m_z.avail_out;
                 crc = crc32(crc, m_out.get(), static_cast<uInt>(produced));
                 total += produced;
                 if (total > st.size)
@@ -207,7 +207,7 @@ private:
         m_ready = true;
     }
 
-    static constexpr std::size_t kPiece = 64 * 1024;
+    static constexpr std::size_t PieceSize = 64 * 1024;
     z_stream m_z{};
     bool m_ready = false;
     std::unique_ptr<Bytef[]> m_in;
@@ -225,13 +225,13 @@ EntryChecker& entryChecker()
 
 OoxmlPackage::MainKind kindOf(const std::string& contentType)
 {
-    if (equalNoCase(contentType, kDocumentType))
+    if (equalNoCase(contentType, DocumentType))
         return OoxmlPackage::MainKind::Document;
-    if (equalNoCase(contentType, kTemplateType))
+    if (equalNoCase(contentType, TemplateType))
         return OoxmlPackage::MainKind::Template;
-    if (equalNoCase(contentType, kMacroDocumentType))
+    if (equalNoCase(contentType, MacroDocumentType))
         return OoxmlPackage::MainKind::MacroDocument;
-    if (equalNoCase(contentType, kMacroTemplateType))
+    if (equalNoCase(contentType, MacroTemplateType))
         return OoxmlPackage::MainKind::MacroTemplate;
     return OoxmlPackage::MainKind::Other;
 }
@@ -313,7 +313,7 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
     m_open = openArchive(data);
     zip_t* const archive = m_open->za;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count < 0 || static_cast<std::uint64_t>(count) > kMaxEntries)
+    if (count < 0 || static_cast<std::uint64_t>(count) > MaxEntries)
         fail("it lists " + std::to_string(count) + " entries");
 
     zip_int64_t contentTypes = -1;
@@ -353,22 +353,21 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
             fail("the size of the part " + quoted(name) + " cannot be read");
         total += st.size;
         totalCompressed += st.comp_size;
-        if (st.size > kMaxEntrySize ||
-            (st.size > kRatioFloor &&
-             st.size / std::max<zip_uint64_t>(st.comp_size, 1) > kMaxRatio))
+        if (st.size > MaxEntrySize ||
+            (st.size > RatioFloor && st.size / std::max<zip_uint64_t>(st.comp_size, 1) > MaxRatio))
             throw PackageError("The package is damaged or hostile: its part " + quoted(name) +
                                " would unpack from " + std::to_string(st.comp_size) + " to " +
                                std::to_string(st.size) +
                                " bytes, far beyond what a real document holds.");
 
-        if (total > kMaxTotalSize)
+        if (total > MaxTotalSize)
             throw PackageError("The package is damaged or hostile: its parts up to " +
                                quoted(name) + " would unpack to " + std::to_string(total) +
                                " bytes, far beyond what a real document holds.");
 
-        if (equalNoCase(name, kContentTypesName))
+        if (equalNoCase(name, ContentTypesName))
             contentTypes = i;
-        else if (equalNoCase(name, kRelsName))
+        else if (equalNoCase(name, RelsName))
             rels = i;
         else if (name == "mimetype" || name == "META-INF/manifest.xml")
             hasMimetype = true;
@@ -378,7 +377,7 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
 
     // Many small parts, each under the size above which its own ratio counts, can unpack to
     // as much as one large one: the package as a whole is held to the same ratio.
-    if (total > kTotalRatioFloor && total / std::max<std::uint64_t>(totalCompressed, 1) > kMaxRatio)
+    if (total > TotalRatioFloor && total / std::max<std::uint64_t>(totalCompressed, 1) > MaxRatio)
         throw PackageError("The package is damaged or hostile: its " + std::to_string(count) +
                            " parts would unpack from " + std::to_string(totalCompressed) + " to " +
                            std::to_string(total) +
@@ -447,7 +446,7 @@ std::vector<std::uint8_t> OoxmlPackage::toTemplate() const
 {
     if (m_flavour != Flavour::Ooxml || !m_unsupported.empty())
         throw PackageError("The package cannot be made a template here: " + m_unsupported + ".");
-    const std::string newTypes = contentTypesWith(kTemplateType);
+    const std::string newTypes = contentTypesWith(TemplateType);
 
     // Every entry is copied as it is stored: unpacked once here, each is known whole.
     verifyEntries();

@@ -25,9 +25,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr const char* kDocumentType =
+inline constexpr const char* DocumentType =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
-inline constexpr const char* kTemplateType =
+inline constexpr const char* TemplateType =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
 
 // The local-file or end-of-central-directory signature a zip begins with.
@@ -42,15 +42,15 @@ public:
     enum class MainKind { Document, Template, MacroDocument, MacroTemplate, Other };
 
     // Limits on what is decompressed to read the package; real parts are a few KiB.
-    static constexpr std::uint64_t kMaxXmlPartSize = 8u << 20;
-    static constexpr std::uint64_t kMaxEntries = 100000;
+    static constexpr std::uint64_t MaxXmlPartSize = 8u << 20;
+    static constexpr std::uint64_t MaxEntries = 100000;
     // What real documents stay far below: text parts compress some 5 to 40 times, pictures
     // and embedded files hardly at all. Deflate itself cannot exceed about 1030 times.
-    static constexpr std::uint64_t kMaxEntrySize = std::uint64_t(1) << 30;
-    static constexpr std::uint64_t kMaxTotalSize = std::uint64_t(1) << 30;
-    static constexpr std::uint64_t kMaxRatio = 200;
-    static constexpr std::uint64_t kRatioFloor = 1u << 20;       // smaller parts may compress more
-    static constexpr std::uint64_t kTotalRatioFloor = 16u << 20; // the same for a package
+    static constexpr std::uint64_t MaxEntrySize = std::uint64_t(1) << 30;
+    static constexpr std::uint64_t MaxTotalSize = std::uint64_t(1) << 30;
+    static constexpr std::uint64_t MaxRatio = 200;
+    static constexpr std::uint64_t RatioFloor = 1u << 20;       // smaller parts may compress more
+    static constexpr std::uint64_t TotalRatioFloor = 16u << 20; // the same for a package
 
     // Reads the package's entry names and sizes, [Content_Types].xml and _rels/.rels. Throws
     // PackageError for a damaged or hostile package. The data must outlive the object.

@@ -14,9 +14,9 @@ namespace quillore::ooxml {
 
 namespace {
 
-constexpr const char* kOfficeDocumentRel =
+constexpr const char* OfficeDocumentRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
-constexpr const char* kStrictOfficeDocumentRel =
+constexpr const char* StrictOfficeDocumentRel =
     "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
 
 [[noreturn]] void damaged(const std::string& what)
@@ -376,7 +376,7 @@ std::string mainPartFromRelationships(const std::string& relsText, Checked check
             const std::string type = attribute(tag, "Type");
             bool hasTarget = false;
             const std::string target = attribute(tag, "Target", &hasTarget);
-            if ((type == kOfficeDocumentRel || type == kStrictOfficeDocumentRel) &&
+            if ((type == OfficeDocumentRel || type == StrictOfficeDocumentRel) &&
                 !equalNoCase(attribute(tag, "TargetMode"), "External") && hasTarget)
                 mainPart = resolvePartName(target);
         }

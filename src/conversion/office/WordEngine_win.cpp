@@ -18,12 +18,12 @@ namespace quillore {
 
 namespace {
 
-constexpr const wchar_t* wordProgId = L"Word.Application";
-constexpr const char* wordName = "Microsoft Word";
+constexpr const wchar_t* WordProgId = L"Word.Application";
+constexpr const char* WordName = "Microsoft Word";
 
 // Word's own values for the two safety settings.
-constexpr long msoAutomationSecurityForceDisable = 3;
-constexpr long wdAlertsNone = 0;
+constexpr long MsoAutomationSecurityForceDisable = 3;
+constexpr long WdAlertsNone = 0;
 
 std::string describe(HRESULT hr)
 {
@@ -144,7 +144,7 @@ public:
         const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         m_initialized = SUCCEEDED(hr);
         if (s_depth++ == 0) {
-            IMessageFilter* filter = word::newBusyRetryFilter(word::busyRetryLimitMs);
+            IMessageFilter* filter = word::newBusyRetryFilter(word::BusyRetryLimitMs);
             IMessageFilter* previous = nullptr;
             if (SUCCEEDED(CoRegisterMessageFilter(filter, &previous))) {
                 s_filterRegistered = true;
@@ -217,7 +217,7 @@ public:
     DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK, DWORD elapsedMs, DWORD rejectType) override
     {
         if (rejectType == SERVERCALL_RETRYLATER && elapsedMs < m_limitMs)
-            return word::busyRetryIntervalMs;
+            return word::BusyRetryIntervalMs;
         return static_cast<DWORD>(-1);
     }
     DWORD STDMETHODCALLTYPE MessagePending(HTASK, DWORD, DWORD) override
@@ -241,33 +241,33 @@ public:
     {
         // The names as Word's SaveAs takes them, the method first; GetIDsOfNames answers the
         // method's DISPID and then one per argument name.
-        static constexpr std::array<const wchar_t*, 12> names = {L"SaveAs",
-                                                                 L"fileName",
-                                                                 L"FileFormat",
-                                                                 L"LockComments",
-                                                                 L"Password",
-                                                                 L"AddToRecentFiles",
-                                                                 L"WritePassword",
-                                                                 L"ReadOnlyRecommended",
-                                                                 L"EmbedTrueTypeFonts",
-                                                                 L"SaveNativePictureFormat",
-                                                                 L"SaveFormsData",
-                                                                 L"SaveAsAOCELetter"};
-        constexpr size_t argumentCount = names.size() - 1;
+        static constexpr std::array<const wchar_t*, 12> SaveAsNames = {L"SaveAs",
+                                                                       L"fileName",
+                                                                       L"FileFormat",
+                                                                       L"LockComments",
+                                                                       L"Password",
+                                                                       L"AddToRecentFiles",
+                                                                       L"WritePassword",
+                                                                       L"ReadOnlyRecommended",
+                                                                       L"EmbedTrueTypeFonts",
+                                                                       L"SaveNativePictureFormat",
+                                                                       L"SaveFormsData",
+                                                                       L"SaveAsAOCELetter"};
+        constexpr size_t ArgumentCount = SaveAsNames.size() - 1;
 
-        std::array<LPOLESTR, names.size()> nameList{};
-        for (size_t i = 0; i < names.size(); ++i)
-            nameList[i] = const_cast<LPOLESTR>(names[i]);
-        std::array<DISPID, names.size()> ids{};
+        std::array<LPOLESTR, SaveAsNames.size()> nameList{};
+        for (size_t i = 0; i < SaveAsNames.size(); ++i)
+            nameList[i] = const_cast<LPOLESTR>(SaveAsNames[i]);
+        std::array<DISPID, SaveAsNames.size()> ids{};
         const HRESULT hr = m_document.get()->GetIDsOfNames(IID_NULL, nameList.data(),
-                                                           static_cast<UINT>(names.size()),
+                                                           static_cast<UINT>(SaveAsNames.size()),
                                                            LOCALE_USER_DEFAULT, ids.data());
         if (FAILED(hr))
             fail(hr);
 
         Bstr fileName(win::widen(outputPath));
         Bstr empty(std::wstring{});
-        std::array<VARIANT, argumentCount> arguments{};
+        std::array<VARIANT, ArgumentCount> arguments{};
         for (VARIANT& argument : arguments)
             VariantInit(&argument);
         auto setBool = [](VARIANT& v, bool value) {
@@ -286,17 +286,17 @@ public:
         setText(arguments[3], empty.get()); // Password
         setBool(arguments[4], true);        // AddToRecentFiles
         setText(arguments[5], empty.get()); // WritePassword
-        for (size_t i = 6; i < argumentCount; ++i)
+        for (size_t i = 6; i < ArgumentCount; ++i)
             setBool(arguments[i], false);
 
         // IDispatch::Invoke takes the arguments last to first.
-        std::array<VARIANT, argumentCount> reversed{};
-        std::array<DISPID, argumentCount> reversedIds{};
-        for (size_t i = 0; i < argumentCount; ++i) {
-            reversed[argumentCount - 1 - i] = arguments[i];
-            reversedIds[argumentCount - 1 - i] = ids[i + 1];
+        std::array<VARIANT, ArgumentCount> reversed{};
+        std::array<DISPID, ArgumentCount> reversedIds{};
+        for (size_t i = 0; i < ArgumentCount; ++i) {
+            reversed[ArgumentCount - 1 - i] = arguments[i];
+            reversedIds[ArgumentCount - 1 - i] = ids[i + 1];
         }
-        DISPPARAMS params{reversed.data(), reversedIds.data(), argumentCount, argumentCount};
+        DISPPARAMS params{reversed.data(), reversedIds.data(), ArgumentCount, ArgumentCount};
         VARIANT result;
         VariantInit(&result);
         invoke(m_document.get(), ids[0], DISPATCH_METHOD, params, &result);
@@ -321,8 +321,8 @@ public:
         // An automated Word runs the macros of whatever it opens unless told otherwise, and
         // the job list holds documents from anywhere. A hidden instance must never wait on a
         // dialog that nobody can see.
-        putLong(app, L"AutomationSecurity", msoAutomationSecurityForceDisable);
-        putLong(app, L"DisplayAlerts", wdAlertsNone);
+        putLong(app, L"AutomationSecurity", MsoAutomationSecurityForceDisable);
+        putLong(app, L"DisplayAlerts", WdAlertsNone);
 
         DISPPARAMS none{nullptr, nullptr, 0, 0};
         VARIANT result;
@@ -430,8 +430,8 @@ IMessageFilter* newBusyRetryFilter(unsigned long limitMs)
 } // namespace word
 
 WordEngine::WordEngine()
-    : WordEngine([] { return word::createInstance(wordProgId); },
-                 [] { return word::runningInstance(wordProgId); })
+    : WordEngine([] { return word::createInstance(WordProgId); },
+                 [] { return word::runningInstance(WordProgId); })
 {
 }
 
@@ -452,7 +452,7 @@ std::unique_ptr<OfficeApplication> WordEngine::getRunning()
 
 std::string WordEngine::productName() const
 {
-    return wordName;
+    return WordName;
 }
 
 WordOrFallbackEngine::WordOrFallbackEngine(std::unique_ptr<OfficeEngine> word,

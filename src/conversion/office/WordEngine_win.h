@@ -64,8 +64,8 @@ IDispatch* createInstance(const wchar_t* progId);
 IDispatch* runningInstance(const wchar_t* progId);
 
 // How long a call that a busy Word turned away is offered again before it fails.
-inline constexpr unsigned long busyRetryLimitMs = 30000;
-inline constexpr unsigned long busyRetryIntervalMs = 250;
+inline constexpr unsigned long BusyRetryLimitMs = 30000;
+inline constexpr unsigned long BusyRetryIntervalMs = 250;
 
 // The filter registered on the calling thread while any Word object is held: it offers calls
 // that Word answered with "retry later" again until limitMs have passed. A new reference.

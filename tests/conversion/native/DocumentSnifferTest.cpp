@@ -27,8 +27,8 @@ TEST(DocumentSniffer, PackageNamesGetTheirFilterWordNamesTheOfficeDetectionAndDa
                                      .bytes;
     const QByteArray wordPerfect =
         QByteArray("\xFFWPC\x10\x00\x00\x00\x01\x0A", 10) + QByteArray(200, 'w');
-    const QByteArray docx = buildZip(dir.filePath("a.zip"), wordPackage(ooxml::kDocumentType));
-    const QByteArray dotx = buildZip(dir.filePath("b.zip"), wordPackage(ooxml::kTemplateType));
+    const QByteArray docx = buildZip(dir.filePath("a.zip"), wordPackage(ooxml::DocumentType));
+    const QByteArray dotx = buildZip(dir.filePath("b.zip"), wordPackage(ooxml::TemplateType));
     const QByteArray docm =
         buildZip(dir.filePath("c.zip"),
                  wordPackage("application/vnd.ms-word.document.macroEnabled.main+xml"));
@@ -43,7 +43,7 @@ TEST(DocumentSniffer, PackageNamesGetTheirFilterWordNamesTheOfficeDetectionAndDa
         buildZip(dir.filePath("f.zip"),
                  {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
                   {"content.xml", "<office:document-content/>"}});
-    QList<ZipEntry> broken = wordPackage(ooxml::kDocumentType);
+    QList<ZipEntry> broken = wordPackage(ooxml::DocumentType);
     broken[2].stored = true;
     QByteArray badCrc = buildZip(dir.filePath("g.zip"), broken);
     badCrc[badCrc.indexOf("Hello templates")] = 'J';

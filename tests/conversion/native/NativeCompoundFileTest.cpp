@@ -72,8 +72,8 @@ TEST(NativeCompoundFile, ReadsAFatListedThroughTheDifat)
     const cfb::CompoundFile file(span(cfb.bytes));
     const auto stream = file.find({u"WordDocument"});
     ASSERT_TRUE(stream);
-    const std::uint64_t last = 7 * 1024 * 1024 - 1;
-    EXPECT_EQ(file.read(*stream, last, 1)[0], std::uint8_t((last * 7 + 3) & 0xFF));
+    const std::uint64_t LastByte = 7 * 1024 * 1024 - 1;
+    EXPECT_EQ(file.read(*stream, LastByte, 1)[0], std::uint8_t((LastByte * 7 + 3) & 0xFF));
 }
 
 TEST(NativeCompoundFile, VersionThreeIgnoresTheUpperHalfOfAStreamSize)
@@ -127,7 +127,7 @@ TEST(NativeCompoundFile, HostileFilesFailWithAClearDescription)
          broken(
              [](Cfb& c) {
                  const quint32 s = c.startOf.at("WordDocument");
-                 putU32(c.bytes, c.fatEntryOffset(s), kFree);
+                 putU32(c.bytes, c.fatEntryOffset(s), FreeSect);
              },
              9000),
          "free or reserved"},

@@ -79,7 +79,7 @@ TEST(NativeEngine, ConvertsWordFilesItselfAndHandsTheRestToTheOfficeProgram)
 {
     QTemporaryDir dir;
     const QByteArray doc = wordDocument(0x0004, 9000).bytes;
-    const QByteArray docx = buildZip(dir.filePath("made.zip"), wordPackage(ooxml::kDocumentType));
+    const QByteArray docx = buildZip(dir.filePath("made.zip"), wordPackage(ooxml::DocumentType));
     const QByteArray docm =
         buildZip(dir.filePath("made.zip"),
                  wordPackage("application/vnd.ms-word.document.macroEnabled.main+xml"));
@@ -147,8 +147,8 @@ TEST(NativeEngine, TheDocumentAsItsOwnTargetIsKeptMadeATemplateNativelyOrRefused
     QTemporaryDir dir;
     const QByteArray dot = wordDocument(0x0001).bytes;
     const QByteArray doc = wordDocument(0x0000).bytes;
-    const QByteArray dotx = buildZip(dir.filePath("made.zip"), wordPackage(ooxml::kTemplateType));
-    const QByteArray docx = buildZip(dir.filePath("made.zip"), wordPackage(ooxml::kDocumentType));
+    const QByteArray dotx = buildZip(dir.filePath("made.zip"), wordPackage(ooxml::TemplateType));
+    const QByteArray docx = buildZip(dir.filePath("made.zip"), wordPackage(ooxml::DocumentType));
     const QByteArray docm =
         buildZip(dir.filePath("made.zip"),
                  wordPackage("application/vnd.ms-word.document.macroEnabled.main+xml"));

@@ -85,14 +85,14 @@ TEST(NativePackage, OnlyTheContentTypesPartChangesAndNothingIsRecompressed)
         const char* name;
         QList<ZipEntry> entries;
     };
-    QList<ZipEntry> defaultOnly = wordPackage(ooxml::kDocumentType);
-    defaultOnly[0].data = contentTypes(ooxml::kDocumentType, false).toUtf8();
-    QList<ZipEntry> storedTypes = wordPackage(ooxml::kDocumentType);
+    QList<ZipEntry> defaultOnly = wordPackage(ooxml::DocumentType);
+    defaultOnly[0].data = contentTypes(ooxml::DocumentType, false).toUtf8();
+    QList<ZipEntry> storedTypes = wordPackage(ooxml::DocumentType);
     storedTypes[0].stored = true;
-    QList<ZipEntry> typesLast = wordPackage(ooxml::kDocumentType);
+    QList<ZipEntry> typesLast = wordPackage(ooxml::DocumentType);
     typesLast.move(0, typesLast.size() - 1);
     const Case cases[] = {
-        {"override", wordPackage(ooxml::kDocumentType)},
+        {"override", wordPackage(ooxml::DocumentType)},
         {"main type only from a Default", defaultOnly},
         {"stored content types", storedTypes},
         {"content types last", typesLast},
@@ -120,12 +120,12 @@ TEST(NativePackage, OnlyTheContentTypesPartChangesAndNothingIsRecompressed)
                              [](const StoredEntry& e) { return e.name == "[Content_Types].xml"; }) -
                 before.begin());
         QByteArray expected = before[types].data;
-        if (expected.contains(ooxml::kDocumentType) && QByteArray(c.name).startsWith("main type"))
+        if (expected.contains(ooxml::DocumentType) && QByteArray(c.name).startsWith("main type"))
             expected.replace(
                 "</Types>", QByteArray("<Override PartName=\"/word/document.xml\" ContentType=\"") +
-                                ooxml::kTemplateType + "\"/></Types>");
+                                ooxml::TemplateType + "\"/></Types>");
         else
-            expected.replace(ooxml::kDocumentType, ooxml::kTemplateType);
+            expected.replace(ooxml::DocumentType, ooxml::TemplateType);
         EXPECT_EQ(after[types].data, expected);
         EXPECT_EQ(OoxmlPackage(span(templateOf(source))).mainKind(),
                   OoxmlPackage::MainKind::Template);
@@ -143,10 +143,10 @@ TEST(NativePackage, RecognisesTheMainPartFromTheRootRelationship)
         bool isTemplate;
     };
     const Case cases[] = {
-        {"document", ooxml::kDocumentType, "word/document.xml", NativeInspection::Kind::WordPackage,
+        {"document", ooxml::DocumentType, "word/document.xml", NativeInspection::Kind::WordPackage,
          false},
-        {"template", ooxml::kTemplateType, "/word/document.xml",
-         NativeInspection::Kind::WordPackage, true},
+        {"template", ooxml::TemplateType, "/word/document.xml", NativeInspection::Kind::WordPackage,
+         true},
         {"macro document", "application/vnd.ms-word.document.macroEnabled.main+xml",
          "word/document.xml", NativeInspection::Kind::Other, false},
         {"macro template", "application/vnd.ms-word.template.macroEnabledTemplate.main+xml",
@@ -180,7 +180,7 @@ TEST(NativePackage, HostilePackagesFailWithAClearDescription)
     };
     const auto package = [&](std::function<void(QList<ZipEntry>&)> change) {
         return [&dir, change] {
-            QList<ZipEntry> entries = wordPackage(ooxml::kDocumentType);
+            QList<ZipEntry> entries = wordPackage(ooxml::DocumentType);
             change(entries);
             return buildZip(dir.filePath("h.docx"), entries);
         };
@@ -215,13 +215,13 @@ TEST(NativePackage, HostilePackagesFailWithAClearDescription)
         {"content types not XML", package([](auto& e) { e[0].data = "<Types <<<\""; }), "XML"},
         {"truncated zip",
          [&] {
-             return buildZip(dir.filePath("t.docx"), wordPackage(ooxml::kDocumentType)).left(700);
+             return buildZip(dir.filePath("t.docx"), wordPackage(ooxml::DocumentType)).left(700);
          },
          "table of contents"},
         {"zero bytes", [] { return QByteArray(); }, "empty"},
         {"content types failing its checksum",
          [&] {
-             QList<ZipEntry> entries = wordPackage(ooxml::kDocumentType);
+             QList<ZipEntry> entries = wordPackage(ooxml::DocumentType);
              entries[0].stored = true;
              QByteArray bytes = buildZip(dir.filePath("c.docx"), entries);
              const qsizetype at = bytes.indexOf("core-properties+xml");
@@ -254,7 +254,7 @@ TEST(NativePackage, DuplicateNamesMalformedXmlAndBombsAreDamaged)
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Override PartName=\"/word/document.xml\" ContentType=\"" +
-        QString(ooxml::kDocumentType) + "\"/>";
+        QString(ooxml::DocumentType) + "\"/>";
     const Case cases[] = {
         {"two parts with one name",
          [](auto& e) {
@@ -268,7 +268,7 @@ TEST(NativePackage, DuplicateNamesMalformedXmlAndBombsAreDamaged)
          nullptr, nullptr, "two parts named"},
         {"two content types parts",
          [](auto& e) {
-             e << ZipEntry{"[Content_Types].xmX", contentTypes(ooxml::kTemplateType).toUtf8()};
+             e << ZipEntry{"[Content_Types].xmX", contentTypes(ooxml::TemplateType).toUtf8()};
          },
          "[Content_Types].xmX", "[Content_Types].xml", "two parts named"},
         {"content types without a closing tag", types(head), nullptr, nullptr, "not well-formed"},
@@ -286,7 +286,7 @@ TEST(NativePackage, DuplicateNamesMalformedXmlAndBombsAreDamaged)
          nullptr, nullptr, "document type declaration"},
         {"the main part typed twice",
          types(head + "<Override PartName=\"/WORD/document.xml\" ContentType=\"" +
-               ooxml::kTemplateType + "\"/></Types>"),
+               ooxml::TemplateType + "\"/></Types>"),
          nullptr, nullptr, "twice"},
         {"content types not UTF-8", types(QString(head + "</Types>").replace("UTF-8", "\u00e9")),
          nullptr, nullptr, ""},
@@ -321,7 +321,7 @@ TEST(NativePackage, DuplicateNamesMalformedXmlAndBombsAreDamaged)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QList<ZipEntry> entries = wordPackage(ooxml::kDocumentType);
+        QList<ZipEntry> entries = wordPackage(ooxml::DocumentType);
         c.change(entries);
         QByteArray bytes = buildZip(dir.filePath("d.docx"), entries);
         if (c.renameFrom)
@@ -337,7 +337,7 @@ TEST(NativePackage, DuplicateNamesMalformedXmlAndBombsAreDamaged)
         }
     }
     // Latin-1 bytes where UTF-8 is required.
-    QList<ZipEntry> latin1 = wordPackage(ooxml::kDocumentType);
+    QList<ZipEntry> latin1 = wordPackage(ooxml::DocumentType);
     latin1[0].data.replace("</Types>",
                            "<Default Extension=\"x\xE9\" ContentType=\"a/b\"/></Types>");
     expectRejected(buildZip(dir.filePath("l.docx"), latin1), "not well-formed XML");
@@ -361,7 +361,7 @@ TEST(NativePackage, WellFormedPartsInAnyEncodingAreAccepted)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QList<ZipEntry> entries = wordPackage(ooxml::kDocumentType);
+        QList<ZipEntry> entries = wordPackage(ooxml::DocumentType);
         entries[2].data = c.part;
         const QByteArray bytes = buildZip(dir.filePath("e.docx"), entries);
         EXPECT_EQ(inspectDocument(span(bytes)).kind, NativeInspection::Kind::WordPackage);
@@ -373,8 +373,8 @@ TEST(NativePackage, TheNewOverrideGoesInsideTheRootWhateverFollowsIt)
 {
     QTemporaryDir dir;
     const QString override = "<Override PartName=\"/word/document.xml\" ContentType=\"" +
-                             QString(ooxml::kTemplateType) + "\"/>";
-    const QString plain = contentTypes(ooxml::kDocumentType, false);
+                             QString(ooxml::TemplateType) + "\"/>";
+    const QString plain = contentTypes(ooxml::DocumentType, false);
     QString prefixed = plain;
     prefixed.replace("<Types xmlns=", "<ct:Types xmlns:ct=")
         .replace("<Default", "<ct:Default")
@@ -394,11 +394,11 @@ TEST(NativePackage, TheNewOverrideGoesInsideTheRootWhateverFollowsIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QList<ZipEntry> entries = wordPackage(ooxml::kDocumentType);
+        QList<ZipEntry> entries = wordPackage(ooxml::DocumentType);
         entries[0].data = c.text.toUtf8();
         const QByteArray source = buildZip(dir.filePath("p.docx"), entries);
         const OoxmlPackage package(span(source));
-        EXPECT_EQ(QString::fromStdString(package.contentTypesWith(ooxml::kTemplateType)),
+        EXPECT_EQ(QString::fromStdString(package.contentTypesWith(ooxml::TemplateType)),
                   c.expected);
         EXPECT_EQ(OoxmlPackage(span(templateOf(source))).mainKind(),
                   OoxmlPackage::MainKind::Template);
@@ -422,7 +422,7 @@ TEST(NativePackage, EveryPartIsCheckedAsItIsCopied)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QList<ZipEntry> entries = wordPackage(ooxml::kDocumentType);
+        QList<ZipEntry> entries = wordPackage(ooxml::DocumentType);
         entries[2].stored = true;
         QByteArray bytes = buildZip(dir.filePath("c.docx"), entries);
         if (c.value == 0)
