@@ -142,6 +142,8 @@ public:
                            : (flags & DISPATCH_METHOD)    ? "call "
                                                           : "get ";
         m_state.events.push_back(verb + quillore::win::narrow(member));
+        if (m_state.onCall)
+            m_state.onCall(m_state.calls.back());
 
         if (FAILED(m_state.everyCallFails))
             return m_state.everyCallFails;

@@ -13,6 +13,7 @@
 #include <ole2.h>
 #include <oleauto.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ struct State {
     std::map<std::wstring, Failure> failures; // member name → failure
     HRESULT everyCallFails = S_OK;            // a Word that has gone away
     std::wstring defaultValue = L"Microsoft Word";
+    // Called with every call once it is recorded, before a failure is looked up: the stand-in
+    // that runs as a COM server acts on the calls (it writes the file SaveAs names).
+    std::function<void(const Call&)> onCall;
 };
 
 // A new application object with one reference, for the engine to own.
