@@ -1,9 +1,9 @@
 #pragma once
 
 // For tests only. The places where a test puts a stand-in for what it cannot make or must not
-// touch: the program folder, the maker's home page, whether the samples' folder is writable,
-// the office's work folders, a failure at a chosen moment of a template write, the skin
-// loader. The product never calls these, and its own headers offer no setters for tests. Each
+// touch: the office program, the program folder, the maker's home page, whether the samples' folder
+// is writable, the office's work folders, a failure at a chosen moment of a template write, the
+// skin loader. The product never calls these, and its own headers offer no setters for tests. Each
 // is defined in the library of its own folder; this header includes nothing of them.
 
 #include <functional>
@@ -15,6 +15,11 @@ namespace quillore {
 
 class Form1;
 class LibreOfficeEngine;
+class OfficeEngine;
+
+// Puts another office program in place of the process's: the converter then hands it every
+// document itself, without the native engine in front. nullptr goes back to the default one.
+void setOfficeEngine(OfficeEngine* engine);
 
 // Points the program folder elsewhere; an empty text goes back to the real one.
 void setProgramFolder(const QString& folder);

@@ -20,7 +20,6 @@
 #include "conversion/DoItByFile.h"
 #include "conversion/OfficeChecks.h"
 #include "conversion/RunPlan.h"
-#include "conversion/native/DocumentSniffer.h"
 #include "core/ErrorReport.h"
 #include "platform/Console.h"
 #include "platform/FoldersBelow.h"
@@ -236,8 +235,7 @@ DocumentResult Run::convert(const Planned& p, bool& stopped)
         result.error = failureCode(judged);
     }
     if (!options.report.isEmpty())
-        result.format =
-            QString::fromStdString(sniffDocument(request.document.toStdString()).filter);
+        result.format = detectedFormat(request.document);
     result.status = outcome.failed() ? Status::Failed
                     : options.dryRun ? Status::DryRun
                                      : Status::Converted;
@@ -425,20 +423,33 @@ int checkCommand()
 {
     // The office program exactly as convert finds it.
     const OfficeStatus status = probeOffice(ProbeDetail::WithVersion);
+    QString places;
+    if (!status.program.isEmpty() || !status.reason.isEmpty())
+        places += QStringLiteral("program: %1\n")
+                      .arg(status.program.isEmpty() ? QStringLiteral("not found")
+                                                    : QDir::toNativeSeparators(status.program));
+    if (!status.profiles.isEmpty())
+        places += QStringLiteral("workers' profiles: %1\n")
+                      .arg(QDir::toNativeSeparators(status.profiles));
+    // Which documents need the office program at all: the same rules the converter routes by.
+    const QString engines =
+        QStringLiteral("native (no office program): Word 97-2003 documents to .dot; Word 2007+ "
+                       "documents and templates without macros to .dotx\n"
+                       "office program: every other conversion (RTF, OpenDocument, Word 6.0/95, "
+                       "macro-enabled packages, Word 97-2003 documents to .dotx, Word 2007+ "
+                       "documents to .dot, other files)\n");
     if (!status.available) {
         printTo(stdout,
-                QStringLiteral("office: none can be started%1\n%2\n"
-                               "Word 97-2003 documents to .dot and Word 2007+ documents to "
-                               ".dotx are converted without one.\n")
+                QStringLiteral("office: none can be started%1\n%2\n%3%4")
                     .arg(status.product.isEmpty() ? QString()
                                                   : QStringLiteral(" (%1)").arg(status.product),
-                         status.reason));
+                         status.reason, places, engines));
         return exitcode::NoOffice;
     }
     QString text = QStringLiteral("office: %1").arg(status.product);
     if (!status.version.isEmpty())
         text += QLatin1Char(' ') + status.version;
-    text += QLatin1Char('\n');
+    text += QLatin1Char('\n') + places + engines;
     if (IsWordRunning())
         text += QStringLiteral("note: %1 is open for this user; conversions run in an instance "
                                "of their own\n")

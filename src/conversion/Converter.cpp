@@ -8,6 +8,7 @@
 #include "conversion/DoItByFile.h"
 #include "conversion/Engines.h"
 #include "conversion/native/CompoundFile.h"
+#include "conversion/native/DocumentSniffer.h"
 #include "conversion/native/NativeEngine.h"
 #include "conversion/native/OoxmlPackage.h"
 #include "core/ErrorReport.h"
@@ -76,6 +77,45 @@ QString failureCode(const ConversionOutcome& outcome)
         if (outcome.description.contains(QLatin1String(kind.phrase), Qt::CaseInsensitive))
             return QLatin1String(kind.code);
     return QStringLiteral("failed");
+}
+
+QString detectedFormat(const QString& document)
+{
+    const Sniffed sniffed = sniffDocument(QFile::encodeName(document).toStdString());
+    if (!sniffed.filter.empty())
+        return QString::fromStdString(sniffed.filter);
+    QFile file(document);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(512);
+    if (head.isEmpty())
+        return QStringLiteral("empty");
+    if (cfb::hasSignature(bytesOf(head))) {
+        // Under a .doc name the sniffer leaves the office program its own detection; the
+        // native engine's reading tells a Word 97-2003 file all the same.
+        QByteArray whole;
+        std::string error;
+        if (readWholeFile(QFile::encodeName(document).toStdString(), qint64(1) << 28, whole,
+                          error) == ReadOutcome::Read) {
+            try {
+                if (inspectDocument(bytesOf(whole)).kind == NativeInspection::Kind::WordBinary)
+                    return QStringLiteral("MS Word 97");
+            } catch (const std::exception&) {
+            }
+        }
+        return QStringLiteral("compound file");
+    }
+    if (ooxml::looksLikeZip(bytesOf(head)))
+        return QStringLiteral("zip package");
+    if (head.startsWith("{\\rtf"))
+        return QStringLiteral("Rich Text Format");
+    // Text in a common encoding holds no zero bytes and no other control characters.
+    for (const char c : head)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r' &&
+             c != '\f') ||
+            c == 0x7F)
+            return QStringLiteral("unknown");
+    return QStringLiteral("text");
 }
 
 QString flushNewTemplates()

@@ -79,6 +79,11 @@ QString engineName(ConversionEngine engine); // "native", "office", ""
 // "failed" (anything else); empty when it did not fail.
 QString failureCode(const ConversionOutcome& outcome);
 
+// What the document's content is, for reports: the import filter LibreOffice would be given
+// ("MS Word 97", "Rich Text Format", …), else what its first bytes are ("compound file", "zip
+// package", "text"); empty when it cannot be read.
+QString detectedFormat(const QString& document);
+
 // Flushes the templates a run made to the disk, once, at the run's end and before the run
 // says it is done. Returns the warning to show when they may not all be there; empty when
 // they are.

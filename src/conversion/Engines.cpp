@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "TestSeams.h"
 #include "conversion/office/DefaultOffice.h"
 #include "platform/Processes.h"
 

@@ -7,11 +7,8 @@ namespace quillore {
 // The office program of the process: the one tests put in place, or the default one.
 OfficeEngine& officeEngine();
 
-// Puts another engine in place (tests): the converter then hands it every document itself,
-// without the native engine in front. nullptr goes back to the default one.
-void setOfficeEngine(OfficeEngine* engine);
-
-// True while an engine other than the default office program is in place.
+// True while a test has put an engine other than the default office program in place
+// (TestSeams.h): the converter then hands it every document itself.
 bool officeEngineReplaced();
 
 // The default office program itself (made on first use, kept for the life of the process).

@@ -6,6 +6,10 @@
 #include <QStringList>
 
 #include "conversion/Engines.h"
+#include "conversion/office/LibreOfficeEngine.h"
+#ifdef QUILLORE_OFFICE_WORKERS
+#include "conversion/office/LibreOfficeWorkers.h"
+#endif
 #include "core/AppTitle.h"
 #include "core/Prompts.h"
 
@@ -22,6 +26,18 @@ OfficeStatus probeOffice(OfficeEngine& engine, ProbeDetail detail)
     try {
         status.product = QString::fromStdString(engine.productName());
     } catch (...) {
+    }
+    // Where LibreOffice is looked for and keeps its profiles, so that a user can tell which
+    // installation a run uses and what it leaves behind.
+#ifdef QUILLORE_OFFICE_WORKERS
+    if (dynamic_cast<LibreOfficeWorkers*>(&engine)) {
+        status.program = LibreOfficeEngine::findOffice();
+        status.profiles = LibreOfficeWorkers::workersRoot();
+    }
+#endif
+    if (dynamic_cast<LibreOfficeEngine*>(&engine)) {
+        status.program = LibreOfficeEngine::findOffice();
+        status.profiles = LibreOfficeEngine::defaultProfileFolder();
     }
     std::unique_ptr<OfficeApplication> application;
     try {

@@ -11,9 +11,11 @@ namespace quillore {
 // each in their own way.
 struct OfficeStatus {
     bool available = false;
-    QString product; // the engine's product name ("Microsoft Word", "LibreOffice")
-    QString version; // as the program tells it; empty unless asked for, or where it tells none
-    QString reason;  // why no instance could be created; empty when one could
+    QString product;  // the engine's product name ("Microsoft Word", "LibreOffice")
+    QString version;  // as the program tells it; empty unless asked for, or where it tells none
+    QString reason;   // why no instance could be created; empty when one could
+    QString program;  // where the program is; empty where it is not told (Word)
+    QString profiles; // where its workers' profiles live; empty where it keeps none
 };
 
 enum class ProbeDetail {

@@ -7,8 +7,18 @@ namespace quillore {
 
 RunPlan::RunPlan(const QStringList& documents)
 {
-    for (const QString& document : documents)
-        m_documents.insert(fileKey(document), document);
+    for (const QString& document : documents) {
+        const QString key = fileKey(document);
+        m_documents.insert(key, document);
+        m_keys.insert(document, key);
+    }
+}
+
+QString RunPlan::keyOfDocument(const QString& document) const
+{
+    // Each document's key is worked out once: every lookup asks the file system.
+    const auto known = m_keys.constFind(document);
+    return known != m_keys.constEnd() ? *known : fileKey(document);
 }
 
 QString RunPlan::fileKey(const QString& path)
@@ -31,7 +41,7 @@ QString RunPlan::fileKey(const QString& path)
 void RunPlan::plan(ConversionRequest& request)
 {
     request.target = Converter::targetOf(request);
-    const QString documentKey = fileKey(request.document);
+    const QString documentKey = keyOfDocument(request.document);
     const QString targetKey = fileKey(request.target);
     if (targetKey != documentKey) {
         const auto document = m_documents.constFind(targetKey);
@@ -44,7 +54,7 @@ void RunPlan::plan(ConversionRequest& request)
         }
     }
     const auto claimed = m_claimed.constFind(targetKey);
-    if (claimed != m_claimed.constEnd() && fileKey(*claimed) != documentKey) {
+    if (claimed != m_claimed.constEnd() && keyOfDocument(*claimed) != documentKey) {
         request.refusal =
             QStringLiteral("\"%1\" is also the template of \"%2\", converted earlier in this run.")
                 .arg(request.target, *claimed);

@@ -31,7 +31,10 @@ public:
     static QString fileKey(const QString& path);
 
 private:
+    QString keyOfDocument(const QString& document) const;
+
     QHash<QString, QString> m_documents; // key -> the document's path as given
+    QHash<QString, QString> m_keys;      // the document's path as given -> its key
     QHash<QString, QString> m_claimed;   // the template's key -> the document writing it
 };
 

@@ -55,6 +55,15 @@ TEST(CliOffice, CheckNamesTheOfficeAndConvertSendsWhatNeedsItThere)
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
     EXPECT_TRUE(QString::fromUtf8(check.out).startsWith("office: LibreOffice "))
         << check.out.toStdString();
+    // Where the program is, where its workers' profiles live (in the cache given), and which
+    // documents need it at all.
+    const QStringList told = QString::fromUtf8(check.out).split('\n');
+    const QString program = told.value(1).section(": ", 1);
+    EXPECT_TRUE(told.value(1).startsWith("program: ") && QFileInfo(program).isExecutable())
+        << check.out.toStdString();
+    EXPECT_EQ(told.value(2), "workers' profiles: " + cache.path() + "/quillore/workers");
+    EXPECT_TRUE(told.value(3).startsWith("native (no office program): Word 97-2003 documents"));
+    EXPECT_TRUE(told.value(4).startsWith("office program: every other conversion"));
 
     QTemporaryDir dir;
     for (const char* name : {"Meeting Agenda.rtf", "Invoice.odt", "Memo.doc"})

@@ -227,8 +227,10 @@ TEST(Cli, AFailedDocumentIsReportedWithTheConvertersStepAndExitsOne)
     for (const QJsonObject& o : reportObjects(result.out)) {
         if (!o["path"].toString().endsWith("broken.doc")) {
             EXPECT_EQ(o["status"].toString(), "converted");
+            EXPECT_EQ(o["format"].toString(), "MS Word 97");
             continue;
         }
+        EXPECT_EQ(o["format"].toString(), "compound file");
         seen = true;
         EXPECT_EQ(o["status"].toString(), "failed");
         EXPECT_EQ(o["step"].toInt(), 102);
@@ -581,7 +583,13 @@ TEST(Cli, ADocumentThatNeedsAnOfficeThatCannotStartExitsThree)
 
     const CliResult check = runQuilloreCli({"check"}, {}, environment);
     EXPECT_EQ(check.exitCode, 3);
-    EXPECT_TRUE(QString::fromUtf8(check.out).contains("no-such-office")) << check.out.toStdString();
+    // What is missing, where it was looked for, and what converts without it.
+    const QString told = QString::fromUtf8(check.out);
+    EXPECT_TRUE(told.contains("\nprogram: " + dir.path() + "/no-such-office\n"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("\nnative (no office program): Word 97-2003 documents to .dot; Word "
+                              "2007+ documents and templates without macros to .dotx\n"))
+        << told.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/ScriptedEngine.h"
 
+#include "TestSeams.h"
 #include "conversion/Engines.h"
 
 namespace quillore::test {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "TestSeams.h"
 #include "conversion/DoItByFile.h"
 #include "conversion/Engines.h"
 #include "conversion/native/NativeEngine.h"

@@ -26,6 +26,7 @@
 
 #include <unistd.h>
 
+#include "TestSeams.h"
 #include "conversion/DoItByFile.h"
 #include "conversion/Engines.h"
 #include "conversion/native/CompoundFile.h"
