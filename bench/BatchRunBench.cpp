@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include <QApplication>
@@ -45,10 +46,22 @@ public:
     void openFolder(const QString&) override {}
 };
 
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// Elapsed and processor seconds of a run: on a machine shared with other work the elapsed
+// time of a run that flushes to the disk varies far more than what the run itself computes.
+struct Times {
+    double elapsed = 0;
+    double processor = 0;
+};
+
+struct Start {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    std::clock_t processor = std::clock();
+    Times since() const
+    {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+                static_cast<double>(std::clock() - processor) / CLOCKS_PER_SEC};
+    }
+};
 
 int templates(const QString& folder)
 {
@@ -95,7 +108,7 @@ int main(int argc, char** argv)
     // it for each document, and the flush at the end.
     quillore::NativeEngine engine(quillore::officeEngine());
     auto bare = [&] {
-        const auto start = std::chrono::steady_clock::now();
+        const Start start;
         for (const QString& document : documents) {
             auto application = engine.create();
             auto opened = application->open(document.toStdString());
@@ -107,7 +120,7 @@ int main(int argc, char** argv)
         }
         // As the batch run does before "Done.": the new templates reach the disk.
         (void)quillore::flushNewTemplates();
-        return secondsSince(start);
+        return start.since();
     };
 
     quillore::Form1 form;
@@ -117,20 +130,20 @@ int main(int argc, char** argv)
         form.jobList().AddFileToList(QDir::toNativeSeparators(document));
     QCoreApplication::processEvents();
     auto window = [&] {
-        const auto start = std::chrono::steady_clock::now();
+        const Start start;
         form.PushButton2_Click();
-        return secondsSince(start);
+        return start.since();
     };
 
     // Alternate the two, after one untimed round of each, and keep the best of three.
-    double bareBest = 0, windowBest = 0;
+    Times bareBest, windowBest;
     for (int round = 0; round < 4; ++round) {
         removeTemplates(work.path());
-        const double b = bare();
+        const Times b = bare();
         const int bareWrote = templates(work.path());
         removeTemplates(work.path());
         const int before = prompts.shown;
-        const double w = window();
+        const Times w = window();
         if (bareWrote != count || templates(work.path()) != count || prompts.shown != before + 1) {
             std::fprintf(stderr,
                          "not every template was written (%d by the engine, %d by the "
@@ -141,14 +154,25 @@ int main(int argc, char** argv)
         }
         if (round == 0)
             continue;
-        bareBest = round == 1 || b < bareBest ? b : bareBest;
-        windowBest = round == 1 || w < windowBest ? w : windowBest;
+        auto keepBest = [round](Times& best, const Times& now) {
+            if (round == 1 || now.elapsed < best.elapsed)
+                best.elapsed = now.elapsed;
+            if (round == 1 || now.processor < best.processor)
+                best.processor = now.processor;
+        };
+        keepBest(bareBest, b);
+        keepBest(windowBest, w);
     }
-    std::printf("  %-46s %10.3f s\n", "bare engine (create, open, saveAs, quit; flush)", bareBest);
-    std::printf("  %-46s %10.3f s\n", "the window's batch run", windowBest);
+    std::printf("  %-46s %10.3f s (processor %.3f s)\n",
+                "bare engine (create, open, saveAs, quit; flush)", bareBest.elapsed,
+                bareBest.processor);
+    std::printf("  %-46s %10.3f s (processor %.3f s)\n", "the window's batch run",
+                windowBest.elapsed, windowBest.processor);
     std::printf("  Ratios:\n");
     std::printf("    batch run / bare engine:               %.2f x   (target <= 1.5)\n",
-                windowBest / bareBest);
+                windowBest.elapsed / bareBest.elapsed);
+    std::printf("    the same in processor time:            %.2f x\n",
+                windowBest.processor / bareBest.processor);
     quillore::setPrompts(nullptr);
     return 0;
 }

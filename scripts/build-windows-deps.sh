@@ -51,12 +51,13 @@ cross="-DQUILLORE_MINGW_STATIC_RUNTIME=OFF -DBUILD_SHARED_LIBS=ON -DCMAKE_BUILD_
 # Only what Quillore and its tests use: Core, Gui, Widgets and Test, the Windows platform plugin,
 # the offscreen one (for headless tests; it needs FreeType) and the Windows styles. OpenGL stays
 # (the Windows platform plugin of this Qt does not compile without it), tablet events go
-# (Debian's source leaves out the Wintab headers they need).
+# (Debian's source leaves out the Wintab headers they need). Without Direct2D, this Qt builds no
+# DirectWrite font database but its Windows platform plugin still asks for one: GDI's serves.
 qt_options="-DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
  -DFEATURE_tabletevent=OFF -DINPUT_opengl=desktop -DFEATURE_opengl_dynamic=OFF
  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
  -DFEATURE_accessibility=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
- -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
+ -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
  -DFEATURE_zstd=OFF -DFEATURE_system_zlib=ON -DFEATURE_openssl=OFF
  -DFEATURE_sql_sqlite=OFF -DFEATURE_testlib_selfcover=OFF"
 zip_options="-DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_OPENSSL=OFF

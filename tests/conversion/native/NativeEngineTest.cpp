@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -400,6 +401,12 @@ TEST(NativeEngine, ANameThatIsNotUtf8IsShownWithItsBytesEscaped)
     QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path());
     const std::string raw = folder.toStdString() + "/caf\xE9.doc";
+    const std::string target = folder.toStdString() + "/caf\xE9.dot";
+    // QTemporaryDir cannot remove names it cannot decode: they go by their bytes.
+    const auto removeRaw = qScopeGuard([&] {
+        std::remove(raw.c_str());
+        std::remove(target.c_str());
+    });
     // Written and read through the raw names themselves: Qt's own names would be mangled.
     {
         FILE* file = std::fopen(raw.c_str(), "wb");
@@ -424,7 +431,6 @@ TEST(NativeEngine, ANameThatIsNotUtf8IsShownWithItsBytesEscaped)
     EXPECT_EQ(escapedName(raw), folder.toStdString() + "/caf\\xE9.doc");
     EXPECT_EQ(escapedName(folder.toStdString() + "/caf\xC3\xA9.doc"), "");
     // Carried as bytes, the same name converts.
-    const std::string target = folder.toStdString() + "/caf\xE9.dot";
     auto app = engine.create();
     app->open(raw)->saveAs(target, TemplateFormat::Dot);
     QByteArray written(1 << 16, '\0');
