@@ -50,7 +50,7 @@ QString failureCode(const ConversionOutcome& outcome)
     static const struct {
         const char* phrase;
         const char* code;
-    } kinds[] = {
+    } FailureKinds[] = {
         {"is also the template of", "collision"},
         {"another document of this run", "collision"},
         {"did not finish", "timeout"},
@@ -73,7 +73,7 @@ QString failureCode(const ConversionOutcome& outcome)
         {"Cannot write", "write-failed"},
         {"wrote no template", "write-failed"},
     };
-    for (const auto& kind : kinds)
+    for (const auto& kind : FailureKinds)
         if (outcome.description.contains(QLatin1String(kind.phrase), Qt::CaseInsensitive))
             return QLatin1String(kind.code);
     return QStringLiteral("failed");

@@ -179,7 +179,7 @@ void WorkerProfile::prepareSettings(const QString& folder)
         const char* name;
         const char* value;
     };
-    static const Setting settings[] = {
+    static const Setting WorkerSettings[] = {
         // No ".~lock.NAME#" beside documents and templates: a killed worker would leave them
         // in the users' folders.
         {"/org.openoffice.Office.Common/Misc", "UseLocking", "false"},
@@ -207,7 +207,7 @@ void WorkerProfile::prepareSettings(const QString& folder)
                "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
                end + "\n";
     QByteArray added;
-    for (const Setting& s : settings) {
+    for (const Setting& s : WorkerSettings) {
         const QByteArray item = QByteArray("<item oor:path=\"") + s.path + "\"><prop oor:name=\"" +
                                 s.name + "\" oor:op=\"fuse\"><value>" + s.value +
                                 "</value></prop></item>";
