@@ -242,6 +242,25 @@ struct LibreOfficeSession::Impl {
         }
     }
 
+    // Runs an office call on its main thread; what the office says when it refuses the call
+    // comes back as text (a single space where it said nothing), a lost office as WorkerLost.
+    QString refusalOnMainThread(const std::function<void()>& call)
+    {
+        QString refused;
+        onMainThread([&] {
+            try {
+                call();
+            } catch (const css::lang::DisposedException&) {
+                throw;
+            } catch (const css::uno::Exception& e) {
+                refused = fromOUString(e.Message);
+                if (refused.isEmpty())
+                    refused = QStringLiteral(" ");
+            }
+        });
+        return refused;
+    }
+
     void cutOff()
     {
         try {
@@ -409,18 +428,9 @@ void LibreOfficeSession::load(const QString& document, const QString& importFilt
     };
     if (!importFilter.isEmpty())
         args.push_back(property("FilterName", css::uno::Any(toOUString(importFilter))));
-    QString refused;
-    s.onMainThread([&] {
-        try {
-            s.document =
-                s.desktop->loadComponentFromURL(fileUrl(document), "_blank", 0, properties(args));
-        } catch (const css::lang::DisposedException&) {
-            throw;
-        } catch (const css::uno::Exception& e) {
-            refused = fromOUString(e.Message);
-            if (refused.isEmpty())
-                refused = QStringLiteral(" ");
-        }
+    const QString refused = s.refusalOnMainThread([&] {
+        s.document =
+            s.desktop->loadComponentFromURL(fileUrl(document), "_blank", 0, properties(args));
     });
     if (!refused.isEmpty() || !s.document.is()) {
         s.giveMainThreadBack();
@@ -437,18 +447,9 @@ void LibreOfficeSession::store(const QString& path, TemplateFormat format, const
         property("FilterName", css::uno::Any(toOUString(exportFilterName(format)))),
         property("Overwrite", css::uno::Any(true)),
     };
-    QString refused;
-    s.onMainThread([&] {
-        try {
-            Reference<css::frame::XStorable>(s.document, UNO_QUERY_THROW)
-                ->storeToURL(fileUrl(path), properties(args));
-        } catch (const css::lang::DisposedException&) {
-            throw;
-        } catch (const css::uno::Exception& e) {
-            refused = fromOUString(e.Message);
-            if (refused.isEmpty())
-                refused = QStringLiteral(" ");
-        }
+    const QString refused = s.refusalOnMainThread([&] {
+        Reference<css::frame::XStorable>(s.document, UNO_QUERY_THROW)
+            ->storeToURL(fileUrl(path), properties(args));
     });
     if (!refused.isEmpty())
         failOffice(officeText::storeFailure(target, refused));
