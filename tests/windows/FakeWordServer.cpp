@@ -24,10 +24,10 @@ namespace {
 
 // {6B1D5E32-8F4C-4A5B-9C61-2D7E0F3A9B14}: the stand-in's own class; a test registers it under
 // Word's ProgID.
-const CLSID fakeWordClass = {
+const CLSID FakeWordClass = {
     0x6b1d5e32, 0x8f4c, 0x4a5b, {0x9c, 0x61, 0x2d, 0x7e, 0x0f, 0x3a, 0x9b, 0x14}};
 
-const wchar_t* const damagedDescription =
+const wchar_t* const DamagedDescription =
     L"Word experienced an error trying to open the file. The document may be damaged.";
 
 std::wstring lower(std::wstring text)
@@ -74,7 +74,7 @@ struct Instance {
                 const fakeword::Argument* name = argument(call, L"FileName", 0);
                 opened = name ? name->text : std::wstring();
                 if (lower(opened).find(L"broken") != std::wstring::npos)
-                    state.failures[L"Open"] = {DISP_E_EXCEPTION, damagedDescription,
+                    state.failures[L"Open"] = {DISP_E_EXCEPTION, DamagedDescription,
                                                static_cast<HRESULT>(0x800a1472), false};
                 else
                     state.failures.erase(L"Open");
@@ -135,7 +135,7 @@ int serve()
 {
     Factory factory;
     DWORD cookie = 0;
-    if (FAILED(CoRegisterClassObject(fakeWordClass, &factory, CLSCTX_LOCAL_SERVER,
+    if (FAILED(CoRegisterClassObject(FakeWordClass, &factory, CLSCTX_LOCAL_SERVER,
                                      REGCLS_MULTIPLEUSE, &cookie)))
         return 1;
     // Served until every object handed out is gone and nobody asked for another for a while.
@@ -160,7 +160,7 @@ int runAsRunningWord()
     auto* instance = new Instance;
     IDispatch* application = fakeword::newApplication(instance->state);
     DWORD cookie = 0;
-    if (FAILED(RegisterActiveObject(application, fakeWordClass, ACTIVEOBJECT_STRONG, &cookie)))
+    if (FAILED(RegisterActiveObject(application, FakeWordClass, ACTIVEOBJECT_STRONG, &cookie)))
         return 1;
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0)

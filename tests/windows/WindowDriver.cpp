@@ -29,7 +29,7 @@
 
 namespace {
 
-const wchar_t* const fakeWordClass = L"{6B1D5E32-8F4C-4A5B-9C61-2D7E0F3A9B14}";
+const wchar_t* const FakeWordClass = L"{6B1D5E32-8F4C-4A5B-9C61-2D7E0F3A9B14}";
 
 int g_failures = 0;
 
@@ -126,11 +126,11 @@ void registerFakeWord(const std::wstring& server)
                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
     };
-    setDefault(L"Software\\Classes\\Word.Application\\CLSID", fakeWordClass);
-    setDefault(std::wstring(L"Software\\Classes\\CLSID\\") + fakeWordClass, L"Microsoft Word");
-    setDefault(std::wstring(L"Software\\Classes\\CLSID\\") + fakeWordClass + L"\\LocalServer32",
+    setDefault(L"Software\\Classes\\Word.Application\\CLSID", FakeWordClass);
+    setDefault(std::wstring(L"Software\\Classes\\CLSID\\") + FakeWordClass, L"Microsoft Word");
+    setDefault(std::wstring(L"Software\\Classes\\CLSID\\") + FakeWordClass + L"\\LocalServer32",
                quote(server));
-    setDefault(std::wstring(L"Software\\Classes\\CLSID\\") + fakeWordClass + L"\\ProgID",
+    setDefault(std::wstring(L"Software\\Classes\\CLSID\\") + FakeWordClass + L"\\ProgID",
                L"Word.Application");
 }
 
@@ -138,7 +138,7 @@ void unregisterFakeWord()
 {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Word.Application");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE,
-                   (std::wstring(L"Software\\Classes\\CLSID\\") + fakeWordClass).c_str());
+                   (std::wstring(L"Software\\Classes\\CLSID\\") + FakeWordClass).c_str());
 }
 
 class Process {
@@ -353,8 +353,8 @@ void clickSaveAsDotx(Window& w)
     w.click(120 + 240, 3750 + 650, 1335, 255);
 }
 
-const wchar_t* const samples[] = {L"Invoice.odt", L"Letter.docx", L"Meeting Agenda.rtf",
-                                  L"Memo.doc", L"Press Release.doc"};
+const wchar_t* const SampleNames[] = {L"Invoice.odt", L"Letter.docx", L"Meeting Agenda.rtf",
+                                      L"Memo.doc", L"Press Release.doc"};
 
 std::wstring withExtension(const std::wstring& name, const std::wstring& extension)
 {
@@ -363,7 +363,7 @@ std::wstring withExtension(const std::wstring& name, const std::wstring& extensi
 
 void checkTemplates(const std::wstring& folder, bool dotx)
 {
-    for (const wchar_t* sample : samples) {
+    for (const wchar_t* sample : SampleNames) {
         const std::wstring document = folder + L"\\" + sample;
         const std::wstring target = withExtension(document, dotx ? L".dotx" : L".dot");
         const std::wstring extension = document.substr(document.rfind(L'.'));
@@ -437,7 +437,7 @@ void convertInWindow(const std::wstring& programFolder, const std::wstring& fake
 void copyDocuments(const std::wstring& from, const std::wstring& to)
 {
     CreateDirectoryW(to.c_str(), nullptr);
-    for (const wchar_t* sample : samples)
+    for (const wchar_t* sample : SampleNames)
         CopyFileW((from + L"\\" + sample).c_str(), (to + L"\\" + sample).c_str(), FALSE);
 }
 
