@@ -49,9 +49,4 @@ bool officeEngineReplaced()
     return engine && engine != g_default.load();
 }
 
-void setOfficePoolSize(int workers)
-{
-    defaultOfficeProgram().setParallelConversions(workers);
-}
-
 } // namespace quillore

@@ -14,8 +14,4 @@ bool officeEngineReplaced();
 // The default office program itself (made on first use, kept for the life of the process).
 OfficeEngine& defaultOfficeProgram();
 
-// How many documents the default office program may convert at once, where it keeps a pool of
-// workers (LibreOffice's); elsewhere one at a time. Safe to call before the first conversion.
-void setOfficePoolSize(int workers);
-
 } // namespace quillore

@@ -513,9 +513,9 @@ TEST(LibreOfficeWorkersDefault, TheWorkersAreTheDefaultOfficeAndTakeAPoolSize)
     auto* workers = dynamic_cast<LibreOfficeWorkers*>(&defaultOfficeProgram());
     ASSERT_NE(workers, nullptr);
     EXPECT_EQ(workers->poolSize(), 1); // the window's
-    setOfficePoolSize(3);
+    workers->setParallelConversions(3);
     EXPECT_EQ(workers->poolSize(), 3);
-    setOfficePoolSize(0);
+    workers->setParallelConversions(0);
     EXPECT_EQ(workers->poolSize(), 1);
     EXPECT_TRUE(workers->workerProcesses().isEmpty()) << "a worker started before a document";
 }
