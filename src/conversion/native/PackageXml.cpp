@@ -461,6 +461,10 @@ ContentTypes::ContentTypes(std::string text, const std::string& partName, Checke
     }
     if (!rootSeen)
         damaged("[Content_Types].xml has no Types element");
+    // Read here byte by byte: text whose encoding hides its tags from this reading (UTF-16,
+    // UCS-4) would leave nowhere to put the new type.
+    if (!m_rootEmpty && m_rootEnd == std::string::npos)
+        damaged("[Content_Types].xml does not end its Types element");
     if (!overrideFound)
         m_type = defaultType;
     if (m_type.empty())

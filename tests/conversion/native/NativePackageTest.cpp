@@ -2,12 +2,14 @@
 
 #include <functional>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <zip.h>
 
 #include "conversion/native/NativeEngine.h"
 #include "conversion/native/OoxmlPackage.h"
+#include "conversion/native/PackageXml.h"
 #include "support/NativeTestFiles.h"
 #include "support/TestEnvironment.h"
 
@@ -434,6 +436,28 @@ TEST(NativePackage, EveryPartIsCheckedAsItIsCopied)
             ADD_FAILURE() << "copied";
         } catch (const ooxml::PackageError& e) {
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(NativePackage, ContentTypesWhoseTagsThisReadingCannotSeeAreDamaged)
+{
+    // A fuzzer's finding: libxml2 reads these bytes as UCS-4 and finds them whole, while the
+    // byte-wise reading of the content types never sees the root element end.
+    QFile seed(QStringLiteral(QUILLORE_SOURCE_DIR "/bench/fuzz/contenttypes-seeds/"
+                                                  "root-never-ended.xml"));
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    const std::string text = seed.readAll().toStdString();
+    const std::string unended =
+        contentTypes(ooxml::DocumentType, false).remove("</Types>").toStdString();
+    for (const std::string& part : {text, unended}) {
+        try {
+            const ooxml::ContentTypes types(part, "/word/document.xml", ooxml::Checked::WellFormed);
+            ADD_FAILURE() << "accepted; with the template type: "
+                          << types.with(ooxml::TemplateType);
+        } catch (const ooxml::PackageError& e) {
+            EXPECT_NE(std::string(e.what()).find("[Content_Types].xml"), std::string::npos)
+                << e.what();
         }
     }
 }
