@@ -127,8 +127,8 @@ if [ -e "$cli" ]; then
         words=$(bash -c '
             . /usr/share/bash-completion/bash_completion
             . "$1"
-            spec=$(complete -p quillore-cli) || exit 1
-            fn=$(printf "%s\n" "$spec" | sed -n "s/.* -F \([^ ]*\) .*/\1/p")
+            registered=$(complete -p quillore-cli) || exit 1
+            fn=$(printf "%s\n" "$registered" | sed -n "s/.* -F \([^ ]*\) .*/\1/p")
             [ -n "$fn" ] || exit 1
             COMP_WORDS=(quillore-cli conv); COMP_CWORD=1
             COMP_LINE="quillore-cli conv"; COMP_POINT=${#COMP_LINE}

@@ -8,7 +8,7 @@ namespace quillore::cli {
 
 namespace {
 
-struct OptionSpec {
+struct OptionDefinition {
     const char* name;
     const char* shortName; // "" when there is none
     bool takesValue;
@@ -16,7 +16,7 @@ struct OptionSpec {
     bool forList;
 };
 
-const OptionSpec Specs[] = {
+const OptionDefinition Options[] = {
     {"--to", "", true, true, false},
     {"--ext", "", true, true, true},
     {"--output", "-o", true, true, false},
@@ -31,12 +31,12 @@ const OptionSpec Specs[] = {
     {"--verbose", "-v", false, true, true},
 };
 
-const OptionSpec* findSpec(const QString& name)
+const OptionDefinition* findOption(const QString& name)
 {
-    for (const OptionSpec& spec : Specs)
-        if (name == QLatin1String(spec.name) ||
-            (*spec.shortName && name == QLatin1String(spec.shortName)))
-            return &spec;
+    for (const OptionDefinition& option : Options)
+        if (name == QLatin1String(option.name) ||
+            (*option.shortName && name == QLatin1String(option.shortName)))
+            return &option;
     return nullptr;
 }
 
@@ -196,29 +196,30 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, int defaultJobs
             name = arg.left(2);
             value = arg.mid(2);
         }
-        const OptionSpec* spec = findSpec(name);
-        if (!spec) {
+        const OptionDefinition* option = findOption(name);
+        if (!option) {
             result.error = QStringLiteral("unknown option \"%1\"")
                                .arg(arg.startsWith(QLatin1String("--")) ? name : arg);
             return result;
         }
-        if ((o.command == Command::Convert && !spec->forConvert) ||
-            (o.command == Command::List && !spec->forList) || o.command == Command::Check) {
+        if ((o.command == Command::Convert && !option->forConvert) ||
+            (o.command == Command::List && !option->forList) || o.command == Command::Check) {
             result.error =
                 QStringLiteral("%1 does not apply to %2").arg(name, commandName(o.command));
             return result;
         }
-        if (spec->takesValue && !value) {
+        if (option->takesValue && !value) {
             if (i + 1 >= arguments.size()) {
                 result.error = QStringLiteral("%1 needs a value").arg(name);
                 return result;
             }
             value = arguments.at(++i);
-        } else if (!spec->takesValue && value) {
+        } else if (!option->takesValue && value) {
             result.error = QStringLiteral("%1 takes no value").arg(name);
             return result;
         }
-        const QString error = apply(o, QString::fromLatin1(spec->name), value.value_or(QString()));
+        const QString error =
+            apply(o, QString::fromLatin1(option->name), value.value_or(QString()));
         if (!error.isEmpty()) {
             result.error = error;
             return result;
