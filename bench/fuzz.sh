@@ -1,13 +1,14 @@
 #!/bin/sh
 # Builds the libFuzzer targets of the native parsers with clang and runs each for a while.
-#   bench/fuzz.sh [SECONDS] [cfb|ooxml|contenttypes ...]   (default: 60 seconds, every target)
+#   bench/fuzz.sh [SECONDS] [cfb|ooxml|contenttypes|quickxml ...]   (default: 60 seconds, every
+#   target)
 # Findings (crash-*, timeout-*, leak-*) land in the work folder, $FUZZ_DIR or build-fuzz/.
 # Exits 77 (skipped) when clang or its fuzzer runtime is missing.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-cfb ooxml contenttypes}
+targets=${*:-cfb ooxml contenttypes quickxml}
 work=${FUZZ_DIR:-$root/build-fuzz}
 cxx=${FUZZ_CXX:-clang++}
 corpus=${QUILLORE_CORPUS:-$root/../shared/corpus}
@@ -26,7 +27,7 @@ fi
 
 flags="-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$root/src"
 native=$root/src/conversion/native
-package="$native/OoxmlPackage.cpp $native/PackageXml.cpp $native/ZipMemorySource.cpp $native/DeflatedPart.cpp"
+package="$native/OoxmlPackage.cpp $native/PackageXml.cpp $native/QuickXml.cpp $native/ZipMemorySource.cpp $native/DeflatedPart.cpp"
 status=0
 for t in $targets; do
     case $t in
@@ -39,7 +40,11 @@ for t in $targets; do
             libs=$(pkg-config --cflags --libs libzip zlib libxml-2.0 Qt6Core)
             seeds="docx dotx docm dotm odt" ;;
         contenttypes)
-            sources="$root/bench/fuzz/ContentTypesFuzzer.cpp $native/PackageXml.cpp"
+            sources="$root/bench/fuzz/ContentTypesFuzzer.cpp $native/PackageXml.cpp $native/QuickXml.cpp"
+            libs=$(pkg-config --cflags --libs libxml-2.0)
+            seeds="" ;;
+        quickxml)
+            sources="$root/bench/fuzz/QuickXmlFuzzer.cpp $native/PackageXml.cpp $native/QuickXml.cpp"
             libs=$(pkg-config --cflags --libs libxml-2.0)
             seeds="" ;;
         *) echo "fuzz: unknown target $t" >&2; exit 2 ;;

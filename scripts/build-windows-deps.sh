@@ -14,7 +14,6 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${QUILLORE_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/quillore/windows-deps}
 jobs=${QUILLORE_JOBS:-$(nproc)}
-toolchain="$root/cmake/mingw-w64.cmake"
 mingw=x86_64-w64-mingw32
 
 say() { echo "$*" >&2; }
@@ -40,7 +39,7 @@ need_packages dpkg-dev cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w
 # build, and those must be of the same version as the Qt they generate code for.
 source_of() { dpkg-query -W -f='${source:Package}=${source:Version}' "$1"; }
 upstream_of() { dpkg-query -W -f='${source:Upstream-Version}' "$1" | sed 's/+.*//'; }
-compiler="gcc-$($mingw-g++-posix -dumpfullversion)"
+compiler="gcc-$($mingw-g++-posix -dumpfullversion) $(sha256sum <"$root/cmake/mingw-w64.cmake" | cut -c1-12)"
 zlib_package=$(dpkg-query -W -f='${Package}=${Version}' libz-mingw-w64-dev)
 host_cmake=/usr/lib/$(gcc -print-multiarch)/cmake
 
@@ -93,6 +92,7 @@ run_logged() {
 
 # Fetches the source package $1 into $work/src and prints its folder.
 fetch() {
+    rm -rf "$work/src"
     mkdir -p "$work/src"
     (cd "$work/src" && run_logged apt-get source -qq "$1")
     find "$work/src" -mindepth 1 -maxdepth 1 -type d
@@ -131,18 +131,38 @@ component() {
         (
             flock 9
             [ -f "$ready/quillore-deps.txt" ] && exit 0
-            # Left by a run that was stopped: nobody else builds it while the lock is held.
-            rm -rf "$cache/.building-$1-"*
-            work=$(mktemp -d "$cache/.building-$1-XXXXXX")
-            trap 'rm -rf "$work"' EXIT
+            # Left by a run that was stopped or failed: nobody else builds it while the lock is
+            # held. One of the same recipe goes on where it stopped (Qt's build is long); any
+            # other is removed.
+            work=""
+            for left in "$cache/.building-$1-"*; do
+                [ -d "$left" ] || continue
+                if [ -z "$work" ] && [ "$(cat "$left/recipe.txt" 2>/dev/null)" = "$2" ]; then
+                    work=$left
+                else
+                    rm -rf "$left"
+                fi
+            done
+            [ -n "$work" ] || work=$(mktemp -d "$cache/.building-$1-XXXXXX")
+            # The build keeps the toolchain file's path: a copy of it lives as long as the
+            # build does, whichever clone started it.
+            toolchain="$work/toolchain/mingw-w64.cmake"
+            mkdir -p "$work/toolchain"
+            cp "$root/cmake/mingw-w64.cmake" "$toolchain"
+            printf '%s\n' "$2" >"$work/recipe.txt"
             prefix="$work/prefix"
             log="$work/build.log"
             start=$(date +%s)
-            $3
+            if [ -f "$work/build/build.ninja" ]; then
+                say "Going on with the build of $1 that was stopped (log: $log)"
+            else
+                $3
+            fi
             run_logged cmake --build "$work/build" -j"$jobs"
             run_logged cmake --install "$work/build"
             printf '%s\n' "$2" >"$prefix/quillore-deps.txt"
             mv "$prefix" "$ready"
+            rm -rf "$work"
             say "Built $ready in $((($(date +%s) - start) / 60)) minutes"
         ) 9>"$cache/.lock-$1"
     fi

@@ -1,19 +1,23 @@
 // Converts documents with the native engine alone, for the benchmarks and for the test that
 // kills a conversion half-way:
 //   quillore_native_convert [--no-flush] dot|dotx [--repeat N] SOURCE OUTPUT
-//   quillore_native_convert [--no-flush] dot|dotx|auto --beside FILE...   (FILE's template
-//                                                                          beside it)
+//   quillore_native_convert [--no-flush] [--jobs N] dot|dotx|auto --beside FILE...
+//                                                        (FILE's template beside it)
 // --no-flush leaves the new templates to the system's own write-back, so that the benchmarks
-// can show what the flush at the end costs.
+// can show what the flush at the end costs. --jobs converts N documents at a time (default: the
+// number of cores, as quillore-cli does).
 // "auto" makes a .dot of a .doc and a .dotx of anything else, so that one process takes a
 // mixed folder as the window does. Documents that would need the office program fail.
 // Exit code 0 when all were converted. No QCoreApplication: the engine needs no event loop,
 // and the benchmarks would only measure its start.
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/native/NativeEngine.h"
@@ -97,13 +101,19 @@ int main(int argc, char** argv)
         --argc;
         ++argv;
     }
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    if (argc >= 3 && std::strcmp(argv[1], "--jobs") == 0) {
+        jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[2])));
+        argc -= 2;
+        argv += 2;
+    }
     const bool byExtension = argc >= 2 && std::strcmp(argv[1], "auto") == 0;
     if (argc < 4 ||
         (std::strcmp(argv[1], "dot") != 0 && std::strcmp(argv[1], "dotx") != 0 && !byExtension) ||
         (byExtension && std::strcmp(argv[2], "--beside") != 0)) {
         std::fprintf(stderr,
                      "usage: %s dot|dotx [--repeat N] SOURCE OUTPUT\n"
-                     "       %s dot|dotx|auto --beside FILE...\n",
+                     "       %s [--jobs N] dot|dotx|auto --beside FILE...\n",
                      argv[0], argv[0]);
         return 2;
     }
@@ -114,19 +124,28 @@ int main(int argc, char** argv)
     quillore::NativeEngine engine(office);
     bool ok = true;
     if (std::strcmp(argv[2], "--beside") == 0) {
-        for (int i = 3; i < argc; ++i) {
-            const std::string source = argv[i];
-            if (byExtension) {
-                const bool binary = endsWith(source, ".doc");
-                ok = convert(engine, source, besideTarget(source, binary ? "dot" : "dotx"),
+        // The engine keeps nothing between documents: the threads share it and take the
+        // next document as they come free.
+        std::atomic<int> nextArg{3};
+        std::atomic<bool> allDone{true};
+        const auto work = [&] {
+            for (int i = nextArg++; i < argc; i = nextArg++) {
+                const std::string source = argv[i];
+                const bool binary = byExtension ? endsWith(source, ".doc")
+                                                : format == quillore::TemplateFormat::Dot;
+                if (!convert(engine, source, besideTarget(source, binary ? "dot" : "dotx"),
                              binary ? quillore::TemplateFormat::Dot
-                                    : quillore::TemplateFormat::Dotx) &&
-                     ok;
-            } else {
-                ok = convert(engine, source, besideTarget(source, ext), format) && ok;
+                                    : quillore::TemplateFormat::Dotx))
+                    allDone = false;
             }
-        }
-        return finish(ok);
+        };
+        std::vector<std::thread> threads;
+        for (unsigned t = 1; t < std::min<unsigned>(jobs, static_cast<unsigned>(argc - 3)); ++t)
+            threads.emplace_back(work);
+        work();
+        for (auto& thread : threads)
+            thread.join();
+        return finish(allDone);
     }
     int repeat = 1;
     int next = 2;

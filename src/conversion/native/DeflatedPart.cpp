@@ -9,6 +9,33 @@
 
 namespace quillore::ooxml {
 
+namespace {
+
+// One compressor a thread, reset from part to part: making one costs more than compressing
+// a small part. Fastest level, a small hash (the part is a few kilobytes of XML).
+class Compressor {
+public:
+    Compressor()
+    {
+        if (deflateInit2(&m_z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 3, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw PackageError("The package cannot be written again: zlib cannot compress a part.");
+    }
+    ~Compressor() { deflateEnd(&m_z); }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    z_stream& stream()
+    {
+        deflateReset(&m_z);
+        return m_z;
+    }
+
+private:
+    z_stream m_z{};
+};
+
+} // namespace
+
 DeflatedPart deflatePart(const std::string& text)
 {
     DeflatedPart out;
@@ -16,12 +43,8 @@ DeflatedPart deflatePart(const std::string& text)
     out.crc = static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0),
                                                reinterpret_cast<const Bytef*>(text.data()),
                                                static_cast<uInt>(text.size())));
-    z_stream z{};
-    int windowBits = 9;
-    while (windowBits < 15 && (std::size_t(1) << windowBits) < text.size())
-        ++windowBits;
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -windowBits, 3, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw PackageError("The package cannot be written again: zlib cannot compress a part.");
+    thread_local Compressor compressor;
+    z_stream& z = compressor.stream();
     out.data.resize(deflateBound(&z, static_cast<uLong>(text.size())));
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
     z.avail_in = static_cast<uInt>(text.size());
@@ -29,7 +52,6 @@ DeflatedPart deflatePart(const std::string& text)
     z.avail_out = static_cast<uInt>(out.data.size());
     const int result = deflate(&z, Z_FINISH);
     out.data.resize(z.total_out);
-    deflateEnd(&z);
     if (result != Z_STREAM_END)
         throw PackageError("The package cannot be written again: zlib cannot compress a part.");
     return out;

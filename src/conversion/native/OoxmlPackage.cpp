@@ -11,6 +11,7 @@
 
 #include "conversion/native/DeflatedPart.h"
 #include "conversion/native/PackageXml.h"
+#include "conversion/native/QuickXml.h"
 #include "conversion/native/ZipMemorySource.h"
 
 namespace quillore::ooxml {
@@ -139,8 +140,18 @@ public:
         if (deflated)
             startInflating();
         const bool xml = checkXml && isXmlPart(name);
-        if (xml)
+        // An XML part of a usual size is kept whole for the quick look, which takes nearly
+        // every part of Word's; a larger one goes to the full parser piece by piece.
+        std::string* whole = nullptr;
+        if (xml && st.size <= OoxmlPackage::MaxXmlPartSize) {
+            whole = text ? text : &m_whole;
+            whole->clear();
+            whole->reserve(static_cast<std::size_t>(st.size));
+        } else if (xml) {
             m_xml.start(name);
+        }
+        if (text && text != whole)
+            text->reserve(static_cast<std::size_t>(st.size));
         uLong crc = crc32(0, nullptr, 0);
         std::uint64_t total = 0;
         bool ended = !deflated;
@@ -155,11 +166,7 @@ public:
                 total += static_cast<std::uint64_t>(n);
                 if (total > st.size)
                     fail("the part " + quoted(name) + " is longer than its stated size");
-                if (text)
-                    text->append(reinterpret_cast<const char*>(m_in.get()),
-                                 static_cast<std::size_t>(n));
-                if (xml)
-                    m_xml.feed(m_in.get(), static_cast<std::size_t>(n), false);
+                keep(m_in.get(), static_cast<std::size_t>(n), xml && !whole, text, whole);
                 continue;
             }
             if (ended)
@@ -177,10 +184,8 @@ public:
                 total += produced;
                 if (total > st.size)
                     fail("the part " + quoted(name) + " is longer than its stated size");
-                if (text)
-                    text->append(reinterpret_cast<const char*>(m_out.get()), produced);
-                if (xml && produced > 0)
-                    m_xml.feed(m_out.get(), produced, false);
+                if (produced > 0)
+                    keep(m_out.get(), produced, xml && !whole, text, whole);
                 ended = result == Z_STREAM_END;
                 if (result == Z_BUF_ERROR && produced == 0)
                     break;
@@ -193,12 +198,34 @@ public:
                  " than its stated size");
         if (static_cast<std::uint32_t>(crc) != st.crc)
             fail(entryProblem(ZIP_ER_CRC, name));
-        // Whole and as stored: now whether it ends as XML must.
-        if (xml)
+        // Whole and as stored: now whether it is XML, or ends as XML must.
+        if (whole) {
+            if (!quickWellFormed(*whole)) {
+                m_xml.start(name);
+                m_xml.feed(whole->data(), whole->size(), true);
+            }
+            if (whole == &m_whole && m_whole.capacity() > KeptCapacity)
+                std::string().swap(m_whole);
+        } else if (xml) {
             m_xml.feed(nullptr, 0, true);
+        }
     }
 
 private:
+    // A piece of the unpacked entry: to the text asked for, to the whole kept for the quick
+    // look, or to the full parser.
+    void keep(const Bytef* data, std::size_t size, bool parse, std::string* text,
+              std::string* whole)
+    {
+        const auto* chars = reinterpret_cast<const char*>(data);
+        if (whole)
+            whole->append(chars, size);
+        if (text && text != whole)
+            text->append(chars, size);
+        if (parse)
+            m_xml.feed(data, size, false);
+    }
+
     void startInflating()
     {
         const int result = m_ready ? inflateReset(&m_z) : inflateInit2(&m_z, -MAX_WBITS);
@@ -208,11 +235,14 @@ private:
     }
 
     static constexpr std::size_t PieceSize = 64 * 1024;
+    // Beyond this, the room kept for the quick look is given back after the part.
+    static constexpr std::size_t KeptCapacity = 1u << 20;
     z_stream m_z{};
     bool m_ready = false;
     std::unique_ptr<Bytef[]> m_in;
     std::unique_ptr<Bytef[]> m_out;
     XmlChecker m_xml;
+    std::string m_whole;
 };
 
 // One checker a thread, from package to package: its buffers, its inflater and its XML

@@ -9,6 +9,7 @@
 #include <libxml/parser.h>
 
 #include "conversion/native/OoxmlPackage.h"
+#include "conversion/native/QuickXml.h"
 
 namespace quillore::ooxml {
 
@@ -58,6 +59,8 @@ bool isSpace(char c)
 // unpacked (the readers below trust nothing else).
 void checkWhole(const std::string& text, const std::string& part)
 {
+    if (quickWellFormed(text))
+        return;
     thread_local XmlChecker checker;
     checker.start(part);
     checker.feed(text.data(), text.size(), true);
