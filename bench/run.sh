@@ -69,7 +69,8 @@ if [[ " $skip " != *" conversion "* ]]; then
 
     # Quick runs: the median of five, after one untimed run that warms the programs' files.
     # The native engine checks every zip entry's checksum and every XML part, and flushes its
-    # templates to the disk before it ends; each kind against cp of the same files.
+    # templates to the disk before it ends; each kind against cp of the same files. It converts
+    # on every core, as quillore-cli does; the processor time shows what that costs in all.
     median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
     # Elapsed and processor time (user + system) of one command: on a machine that other work
     # shares, the processor time says far more steadily what the command itself costs.
