@@ -11,6 +11,7 @@ namespace quillore {
 
 namespace {
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 // Qt's window systems that talk to a display server; the others (offscreen, vnc, eglfs,
 // linuxfb, ...) need none.
 bool needsDisplayServer(const QString& platform)
@@ -18,6 +19,7 @@ bool needsDisplayServer(const QString& platform)
     const QString name = platform.section(QLatin1Char(':'), 0, 0).trimmed();
     return name.startsWith(QLatin1String("xcb")) || name.startsWith(QLatin1String("wayland"));
 }
+#endif
 
 QString shown(const QString& value)
 {

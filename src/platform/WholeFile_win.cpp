@@ -116,9 +116,10 @@ void sweepStaleTemporaries(const QString& folder)
     if (!wholefile::firstSweepOf(QDir::cleanPath(folder).toLower().toStdString()))
         return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        {QStringLiteral(".~ql*.tmp"), QStringLiteral(".~lock..~ql*.tmp#")},
-        QDir::Files | QDir::Hidden | QDir::System);
+    // No name filters: Qt matches them with regular expressions, whose compiled form crashed
+    // (under Wine) in threads Qt did not start; the names are told apart here anyway.
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries) {
         const std::string name = entry.fileName().toStdString();
         if (isTemporaryName(name) && wholefile::isStale(name, entry.lastModified().secsTo(now)))
