@@ -24,6 +24,7 @@ using quillore::test::FakeWindow;
 using quillore::test::ScriptedEngine;
 using quillore::test::ScriptedPrompts;
 using quillore::test::VectorJobList;
+using quillore::test::native;
 
 namespace {
 
@@ -50,7 +51,7 @@ protected:
 
 TEST_F(BatchRunTest, OneRowShowsFullBarThenResetsAndSaysDone)
 {
-    list.rows << "/docs/Report.doc";
+    list.rows << native("/docs/Report.doc");
     QList<MousePointer> pointerWhileSaving;
     engine.onSaveAs = [&](const std::string&, TemplateFormat) {
         pointerWhileSaving << window.pointerState;
@@ -64,19 +65,17 @@ TEST_F(BatchRunTest, OneRowShowsFullBarThenResetsAndSaysDone)
     EXPECT_EQ(prompts.messages(), QStringList({"Done."}));
     EXPECT_EQ(prompts.calls[0].style, MessageBoxStyle::OkOnly);
     EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
-    EXPECT_EQ(saves(engine), QStringList({"/docs/Report.dot 1"}));
+    EXPECT_EQ(saves(engine), QStringList({native("/docs/Report.dot") + " 1"}));
     EXPECT_FALSE(run.runInProgress());
     // The list looks the same after the run.
-    EXPECT_EQ(list.rows, QStringList({"/docs/Report.doc"}));
+    EXPECT_EQ(list.rows, QStringList({native("/docs/Report.doc")}));
 }
 
 TEST_F(BatchRunTest, FourRowsInOrderWithAFailureInTheMiddle)
 {
-    engine.failures["open /d/b.doc"] = "The file is corrupt";
-    list.rows << "/d/a.doc"
-              << "/d/b.doc"
-              << "/d/c.docx"
-              << "/d/a.doc";
+    engine.failures["open " + native("/d/b.doc").toStdString()] = "The file is corrupt";
+    list.rows << native("/d/a.doc") << native("/d/b.doc") << native("/d/c.docx")
+              << native("/d/a.doc");
     run.PushButton2_Click(list, window);
 
     EXPECT_EQ(window.progressValues, QList<int>({25, 50, 75, 100, 0}));
@@ -87,7 +86,8 @@ TEST_F(BatchRunTest, FourRowsInOrderWithAFailureInTheMiddle)
     const QString loc = QString::fromLatin1(location::DoItByFile);
     EXPECT_EQ(prompts.reportLines(), QStringList({loc + "at line 102", loc + "at line 116"}));
     EXPECT_EQ(prompts.messages().last(), "Done.");
-    EXPECT_EQ(saves(engine), QStringList({"/d/a.dot 1", "/d/c.dot 1", "/d/a.dot 1"}));
+    EXPECT_EQ(saves(engine), QStringList({native("/d/a.dot") + " 1", native("/d/c.dot") + " 1",
+                                          native("/d/a.dot") + " 1"}));
 }
 
 TEST_F(BatchRunTest, EmptyListSaysSoWithoutAskingTheOfficeProgram)
@@ -225,7 +225,8 @@ TEST_F(BatchRunTest, TheNewTemplatesReachTheDiskBeforeDone)
         run.PushButton2_Click(list, window);
         setWriteFaultHook({});
 
-        EXPECT_EQ(flushed, QStringList({dir.filePath("a.dot"), dir.filePath("b.dot")}));
+        EXPECT_EQ(flushed,
+                  QStringList({native(dir.filePath("a.dot")), native(dir.filePath("b.dot"))}));
         EXPECT_EQ(messagesWhenFlushed, 0);
         ASSERT_FALSE(prompts.messages().isEmpty());
         EXPECT_EQ(prompts.messages().last(), "Done.");

@@ -23,6 +23,8 @@ using namespace quillore;
 using quillore::test::FakeWindow;
 using quillore::test::ScriptedEngine;
 using quillore::test::ScriptedPrompts;
+using quillore::test::native;
+using quillore::test::symbolicLinksHere;
 
 namespace {
 
@@ -60,9 +62,12 @@ TEST(DoItByFile, SavesBesideTheDocumentUnderItsName)
         {"/Docs/A.DOC", true, "/Docs/A.dot"},
         {"/Templates/x.dot", true, "/Templates/x.dot"},
         {"/Templates/x.dotx", false, "/Templates/x.dotx"},
+#ifndef _WIN32
+        // Doubled separators are one ("\\" begins a network name on Windows).
         {"//home//u/a.doc", true, "/home/u/a.dot"},
         // A backslash is an ordinary character of a POSIX file name.
         {R"(/d/x.y\z)", true, "/d/x.dot"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
@@ -70,11 +75,13 @@ TEST(DoItByFile, SavesBesideTheDocumentUnderItsName)
         ScriptedEngine engine;
         FakeWindow window;
         window.option1 = c.option1;
-        QString path = QString::fromUtf8(c.document);
+        // As the window holds them: in this system's own form.
+        QString path = native(QString::fromUtf8(c.document));
+        const QString saved = native(QString::fromUtf8(c.saved));
         DoItByFile(path, window);
-        EXPECT_EQ(path, QString::fromUtf8(c.saved));
+        EXPECT_EQ(path, saved);
         const QString format = c.option1 ? " 1" : " 14";
-        EXPECT_TRUE(engine.callList().contains("saveAs " + QString::fromUtf8(c.saved) + format))
+        EXPECT_TRUE(engine.callList().contains("saveAs " + saved + format))
             << engine.callList().join(", ").toStdString();
         EXPECT_TRUE(prompts.calls.empty());
     }
@@ -470,7 +477,9 @@ TEST(RunPlan, DocumentsOfOneRunNeverDestroyEachOther)
     QTemporaryDir dir;
     const QString d = dir.path();
     quillore::test::writeFile(d + "/sub/x.doc");
-    ASSERT_TRUE(QFile::link(d + "/sub", d + "/linked"));
+    if (symbolicLinksHere()) {
+        ASSERT_TRUE(QFile::link(d + "/sub", d + "/linked"));
+    }
     struct Case {
         const char* name;
         QStringList documents;
@@ -521,6 +530,8 @@ TEST(RunPlan, DocumentsOfOneRunNeverDestroyEachOther)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!symbolicLinksHere() && (c.documents + c.targets).join('|').contains("/linked/"))
+            continue;
         RunPlan plan(c.documents);
         QStringList refusals;
         for (qsizetype i = 0; i < c.documents.size(); ++i) {

@@ -20,6 +20,7 @@
 using namespace quillore;
 using quillore::test::FakeFileSystem;
 using quillore::test::FakeWindow;
+using quillore::test::native;
 using quillore::test::ScriptedPrompts;
 using quillore::test::VectorJobList;
 using quillore::test::writeFile;
@@ -60,7 +61,9 @@ protected:
     void SetUp() override { test::clearSettings(); }
 
     QString file(const QString& relative) { return writeFile(m_dir.path() + '/' + relative); }
-    QString folder() const { return m_dir.path(); }
+    // As the folder browser hands it over, and the rows name files: in this system's form.
+    QString folder() const { return native(m_dir.path()); }
+    QString in(const QString& relative) const { return native(m_dir.path() + '/' + relative); }
 
     QStringList run(const QString& answer, const QString& chosen)
     {
@@ -81,7 +84,7 @@ protected:
 TEST_F(AddFolderCommandTest, AsksForExtensionAndFolderAndRemembersBoth)
 {
     file("a.txt");
-    EXPECT_EQ(run("txt", folder()), QStringList{folder() + "/a.txt"});
+    EXPECT_EQ(run("txt", folder()), QStringList{in("a.txt")});
     ASSERT_EQ(prompts.calls.size(), 2u);
     EXPECT_EQ(prompts.calls[0].kind, test::PromptCall::Input);
     EXPECT_EQ(prompts.calls[0].text, Prompt);
@@ -98,7 +101,7 @@ TEST_F(AddFolderCommandTest, AsksForExtensionAndFolderAndRemembersBoth)
     EXPECT_EQ(prompts.calls[2].defaultText, "txt");
     EXPECT_EQ(prompts.calls[3].defaultText, folder());
     // No duplicate check: the same files come twice.
-    EXPECT_EQ(list.rows, QStringList({folder() + "/a.txt", folder() + "/a.txt"}));
+    EXPECT_EQ(list.rows, QStringList({in("a.txt"), in("a.txt")}));
 }
 
 TEST_F(AddFolderCommandTest, CancelEndsTheCommandKeepingOnlyANonEmptyAnswer)
@@ -131,15 +134,15 @@ TEST_F(AddFolderCommandTest, AddsTheWholeTreeUnderTheHourglassWithTheFilters)
     file("Sub/Deep.DOC");
     file("Sub/Inner/x.doc");
     FakeFileSystem fs;
-    fs.attributeValues[folder() + "/archived.doc"] = 34; // hidden + archive: skipped
-    fs.attributeValues[folder() + "/hidden.doc"] = 2;    // hidden alone: added
-    fs.attributeValues[folder() + "/readonly.doc"] = 35; // hidden, archive, read-only: added
+    fs.attributeValues[in("archived.doc")] = 34; // hidden + archive: skipped
+    fs.attributeValues[in("hidden.doc")] = 2;    // hidden alone: added
+    fs.attributeValues[in("readonly.doc")] = 35; // hidden, archive, read-only: added
 
     // A trailing separator from the browser doubles it in the seed; rows carry one.
-    const QStringList expected{folder() + "/hidden.doc", folder() + "/readonly.doc",
-                               folder() + "/Report.doc", folder() + "/Sub/Deep.DOC",
-                               folder() + "/Sub/Inner/x.doc"};
-    EXPECT_EQ(run("doc", folder() + '/'), expected);
+    const QStringList expected{in("hidden.doc"), in("readonly.doc"),
+                               in("Report.doc"), in("Sub/Deep.DOC"),
+                               in("Sub/Inner/x.doc")};
+    EXPECT_EQ(run("doc", folder() + QDir::separator()), expected);
     EXPECT_EQ(window.pointerChanges,
               (QList<MousePointer>{MousePointer::Hourglass, MousePointer::Default}));
     EXPECT_EQ(list.pointerAtAdd, QList<MousePointer>(expected.size(), MousePointer::Hourglass));
@@ -152,10 +155,10 @@ TEST_F(AddFolderCommandTest, TheAnswerIsUsedAsTyped)
     file("b.txt");
     file("README");
     file("x..doc");
-    EXPECT_EQ(run("*", folder()), QStringList({folder() + "/a.doc", folder() + "/b.txt",
-                                               folder() + "/README", folder() + "/x..doc"}));
+    EXPECT_EQ(run("*", folder()), QStringList({in("a.doc"), in("b.txt"),
+                                               in("README"), in("x..doc")}));
     list.rows.clear();
-    EXPECT_EQ(run(".doc", folder()), QStringList{folder() + "/x..doc"});
+    EXPECT_EQ(run(".doc", folder()), QStringList{in("x..doc")});
     EXPECT_EQ(GetSetting(SettingKey::Extension), ".doc");
 }
 
@@ -179,8 +182,8 @@ TEST_F(AddFolderCommandTest, AFolderWhoseFilesCannotBeListedIsReportedAtStep122)
     // Neither denied nor missing: the walk leaves the folder in the list, and its listing
     // fails again when its files are asked for.
     constexpr int DeviceIoError = 57;
-    fs.listingErrors[folder() + "/Bad"] = DeviceIoError;
-    EXPECT_EQ(run("doc", folder()), QStringList({folder() + "/a.doc", folder() + "/Sub/b.doc"}));
+    fs.listingErrors[in("Bad")] = DeviceIoError;
+    EXPECT_EQ(run("doc", folder()), QStringList({in("a.doc"), in("Sub/b.doc")}));
     EXPECT_EQ(prompts.reportLines(),
               QStringList{"in Tamsel2021/08/31.Form1.PushButton4_Click at line 122"});
     EXPECT_TRUE(prompts.errorReports().value(0).startsWith("Listing refused\r\n"));
@@ -204,7 +207,7 @@ TEST_F(AddFolderCommandTest, NamesThatAreNotTextAreNeitherAddedNorEntered)
     ASSERT_GE(inner, 0);
     ::close(inner);
 
-    EXPECT_EQ(run("doc", folder()), QStringList({folder() + "/a.doc", changed}));
+    EXPECT_EQ(run("doc", folder()), QStringList({in("a.doc"), changed}));
     EXPECT_TRUE(prompts.errorReports().isEmpty());
 
     ::unlink((odd[1] + "/c.doc").constData());

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "discovery/FolderWalk.h"
 #include "support/FakeFileSystem.h"
+#include "support/TestEnvironment.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -13,6 +16,8 @@
 
 using namespace quillore;
 using quillore::test::FakeFileSystem;
+using quillore::test::namesKeepCase;
+using quillore::test::native;
 
 namespace {
 
@@ -30,7 +35,8 @@ QString makeMixedFolder(const QTemporaryDir& dir)
     QDir().mkpath(d);
     for (const char* name : {"b.doc", "A.doc", "a.doc", "_.doc", "Z.DOC", "x.docx", "y.txt",
                              "nodot", ".hidden.doc", "~$lock.doc"})
-        touch(d + "/" + name);
+        if (namesKeepCase() || std::strcmp(name, "a.doc") != 0)
+            touch(d + "/" + name);
     touch(d + QString::fromUtf8("/\xC3\x84.doc")); // Ä
     touch(d + QString::fromUtf8(
                   "/\xE2\x84\xAA.doc")); // Kelvin sign: folds to k, not to any letter of "doc"
@@ -51,10 +57,12 @@ QString makeMixedFolder(const QTemporaryDir& dir)
 TEST(FolderListing, GetFilesInFolderMatchesWithoutCaseAndSortsByCapitals)
 {
     QTemporaryDir dir;
-    const QString d = makeMixedFolder(dir);
+    const QString d = native(makeMixedFolder(dir));
     const QString ae = QString::fromUtf8("\xC3\x84.doc");
     const QString kelvin = QString::fromUtf8("\xE2\x84\xAA.doc");
     QStringList docs{".hidden.doc", "A.doc", "a.doc", "b.doc"};
+    if (!namesKeepCase())
+        docs.removeOne("a.doc"); // the same file as "A.doc"
 #ifndef _WIN32
     docs << "link.doc";
 #endif
@@ -72,7 +80,7 @@ TEST(FolderListing, GetFilesInFolderMatchesWithoutCaseAndSortsByCapitals)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
         EXPECT_EQ(GetFilesInFolder(d, c.pattern), c.expected);
-        EXPECT_EQ(GetFilesInFolder(d + "/", c.pattern), c.expected);
+        EXPECT_EQ(GetFilesInFolder(d + QDir::separator(), c.pattern), c.expected);
     }
     // Every file, in name order; no folder, pipe or link that leads nowhere.
     QStringList all = withDocx;
@@ -84,12 +92,12 @@ TEST(FolderListing, GetFilesInFolderMatchesWithoutCaseAndSortsByCapitals)
 TEST(FolderListing, AWalkReadsEachFolderOnceAndItsFilesComeFromThatReading)
 {
     QTemporaryDir dir;
-    const QString d = makeMixedFolder(dir);
+    const QString d = native(makeMixedFolder(dir));
     touch(d + "/Sub/inner.doc");
     touch(d + "/sub2/other.txt");
     FakeFileSystem fs;
     FolderWalk walk;
-    QStringList folders{d + '/'};
+    QStringList folders{d + QDir::separator()};
     walk.GetSubDirectories2016(folders, true);
     QStringList names;
     for (const QString& folder : folders)

@@ -59,10 +59,13 @@ TEST(FolderNames, PathLimitsPerPlatform)
         {"Windows, 259 characters beyond ASCII", windows, e.repeated(259), true},
         {"Linux, 4095 bytes", posix, QString(4095, 'a'), true},
         {"Linux, 4096 bytes", posix, QString(4096, 'a'), false},
+#ifndef _WIN32
+        // Counted in the bytes of names as the system encodes them: UTF-8 here.
         {"Linux, 2047 two-byte characters", posix, e.repeated(2047) + 'a', true},
         {"Linux, 2048 two-byte characters", posix, e.repeated(2048), false},
         {"Linux, 1365 three-byte characters", posix, han.repeated(1365), true},
         {"Linux, 1366 three-byte characters", posix, han.repeated(1366), false},
+#endif
     };
     for (const Case& c : paths)
         EXPECT_EQ(fitsPathLimit(c.path, c.limits), c.pathFits) << c.what;
@@ -71,10 +74,12 @@ TEST(FolderNames, PathLimitsPerPlatform)
         {"Windows, 260 characters", windows, QString(260, 'a'), false},
         {"Linux, 255 bytes", posix, QString(255, 'a'), true},
         {"Linux, 256 bytes", posix, QString(256, 'a'), false},
+#ifndef _WIN32
         {"Linux, 127 two-byte characters and one", posix, e.repeated(127) + 'a', true},
         {"Linux, 128 two-byte characters", posix, e.repeated(128), false},
         {"Linux, 85 three-byte characters", posix, han.repeated(85), true},
         {"Linux, 86 three-byte characters", posix, han.repeated(86), false},
+#endif
         {"Linux, 300 characters", posix, QString(300, 'a'), false},
     };
     for (const Case& c : names)

@@ -13,6 +13,7 @@
 
 using namespace quillore;
 using quillore::test::FakeFileSystem;
+using quillore::test::native;
 using quillore::test::ScriptedPrompts;
 using quillore::test::writeFile;
 
@@ -22,13 +23,14 @@ namespace {
 class Tree {
 public:
     Tree() { QDir(m_dir.path()).mkdir(QStringLiteral("Docs")); }
-    QString root() const { return m_dir.path() + QStringLiteral("/Docs"); }
+    // As the folder dialog hands it over: in this system's own form.
+    QString root() const { return native(m_dir.path() + QStringLiteral("/Docs")); }
     // The folder as the scanner lists it: full path with a trailing separator.
     QString entry(const QString& relative = QString()) const
     {
-        return relative.isEmpty() ? root() + '/' : root() + '/' + relative + '/';
+        return native(relative.isEmpty() ? root() + '/' : root() + '/' + relative + '/');
     }
-    QString path(const QString& relative) const { return root() + '/' + relative; }
+    QString path(const QString& relative) const { return native(root() + '/' + relative); }
     void mkdirs(const QStringList& relatives) const
     {
         for (const QString& r : relatives)

@@ -17,6 +17,7 @@
 #include "support/TestEnvironment.h"
 
 using namespace quillore;
+using quillore::test::native;
 using quillore::test::ScriptedPrompts;
 using quillore::test::VectorJobList;
 using quillore::test::writeFile;
@@ -37,8 +38,9 @@ protected:
     }
     void TearDown() override { setProgramFolder(QString()); }
 
-    QString samples() const { return m_program.path() + "/Samples"; }
-    QString sample(const QString& name) { return writeFile(samples() + '/' + name); }
+    // The program's folder and its samples as the program names them: in this system's form.
+    QString samples() const { return native(m_program.path() + "/Samples"); }
+    QString sample(const QString& name) { return native(writeFile(samples() + '/' + name)); }
     QString snapshot() const { return UnscrambleText(GetSetting(SettingKey::Snapshot), Key); }
 
     // Presses the button, answering the question.
@@ -103,7 +105,7 @@ TEST_F(SampleFilesTest, YesOpensTheSamplesFolder)
     EXPECT_TRUE(list.rows.isEmpty());
     ASSERT_EQ(prompts.calls.size(), 2u);
     EXPECT_EQ(prompts.calls[1].kind, test::PromptCall::OpenFolder);
-    EXPECT_EQ(prompts.calls[1].text, m_program.path() + "/Samples");
+    EXPECT_EQ(prompts.calls[1].text, samples());
 }
 
 TEST_F(SampleFilesTest, PathsBeyondWindows1252SurviveTheRecord)
@@ -183,7 +185,7 @@ TEST_F(SampleFilesTest, AnInstalledCopyRecordsLoadsAndOpensTheUsersOwnCopy)
     sample("Letter.docx");
     sample("Memo.doc");
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const QString copy = data + "/Samples";
+    const QString copy = native(data + "/Samples");
     QDir(copy).removeRecursively();
     struct Case {
         bool programFolderWritable;
@@ -199,9 +201,11 @@ TEST_F(SampleFilesTest, AnInstalledCopyRecordsLoadsAndOpensTheUsersOwnCopy)
             [&](const QString& folder) { return c.programFolderWritable || folder != samples(); });
         EXPECT_EQ(samplesFolder(), c.expected);
         RecordSampleList();
-        EXPECT_EQ(snapshot(), c.expected + "/Letter.docx|" + c.expected + "/Memo.doc");
+        const QString letter = native(c.expected + "/Letter.docx");
+        const QString memo = native(c.expected + "/Memo.doc");
+        EXPECT_EQ(snapshot(), letter + '|' + memo);
         press(MessageBoxAnswer::Yes);
-        EXPECT_EQ(list.rows, QStringList({c.expected + "/Letter.docx", c.expected + "/Memo.doc"}));
+        EXPECT_EQ(list.rows, QStringList({letter, memo}));
         ASSERT_EQ(prompts.calls.size(), 2u);
         EXPECT_EQ(prompts.calls[1].kind, test::PromptCall::OpenFolder);
         EXPECT_EQ(prompts.calls[1].text, c.expected);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "core/AppTitle.h"
 #include "core/ErrorTrap.h"
 #include "joblist/AddFilesByDialog.h"
@@ -8,6 +10,7 @@
 #include "support/TestEnvironment.h"
 
 using namespace quillore;
+using quillore::test::native;
 using quillore::test::ScriptedPrompts;
 using quillore::test::VectorJobList;
 
@@ -137,16 +140,28 @@ TEST(AddFilesByDialog, AFailedAddSkipsThatFileOnly)
 
 TEST(AddFilesByDialog, FilesFromTwoFoldersKeepTheirOwnFolders)
 {
-    // As the real dialog hands its choice over: the first file's folder, then names.
-    const QStringList chosen = {"/docs/a.doc", "/docs/b.doc", "/other/a.doc", "/docs/sub/c.doc"};
+    // As the real dialog hands its choice over (absolute paths with "/"): the first file's
+    // folder, then names, in this system's own form.
+#ifdef _WIN32
+    const QString root = "C:";
+#else
+    const QString root;
+#endif
+    const auto at = [&](const char* path) { return root + path; };
+    const QStringList chosen = {at("/docs/a.doc"), at("/docs/b.doc"), at("/other/a.doc"),
+                                at("/docs/sub/c.doc")};
     const QString result = joinFileDialogResult(chosen, 30000);
-    EXPECT_EQ(result.split(QChar(0)),
-              QStringList({"/docs", "a.doc", "b.doc", "/other/a.doc", "/docs/sub/c.doc"}));
+    EXPECT_EQ(result.split(QChar(0)), QStringList({native(at("/docs")), "a.doc", "b.doc",
+                                                   native(at("/other/a.doc")),
+                                                   native(at("/docs/sub/c.doc"))}));
 
     ScriptedPrompts prompts;
     prompts.fileDialogAnswers = {result};
     VectorJobList list;
-    addFilesByDialog(list, QChar('/'));
-    EXPECT_EQ(list.rows, chosen);
+    addFilesByDialog(list, QDir::separator());
+    QStringList expected;
+    for (const QString& path : chosen)
+        expected << native(path);
+    EXPECT_EQ(list.rows, expected);
     EXPECT_TRUE(prompts.errorReports().isEmpty());
 }

@@ -11,6 +11,7 @@
 
 using namespace quillore;
 using quillore::test::FakeFileSystem;
+using quillore::test::native;
 using quillore::test::VectorJobList;
 using quillore::test::writeFile;
 
@@ -18,8 +19,9 @@ namespace {
 
 class DroppedPathsTest : public ::testing::Test {
 protected:
-    QString file(const QString& relative) { return writeFile(m_dir.path() + '/' + relative); }
-    QString path(const QString& relative) const { return m_dir.path() + '/' + relative; }
+    QString file(const QString& relative) { return native(writeFile(path(relative))); }
+    // As a drop hands them over: in this system's own form.
+    QString path(const QString& relative) const { return native(m_dir.path() + '/' + relative); }
     QStringList drop(const QStringList& relatives)
     {
         QStringList paths;

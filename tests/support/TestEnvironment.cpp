@@ -99,4 +99,27 @@ void DoItByFile(QString& path, const MainWindowPort& window)
     path = converter.convert(ConversionRequest::beside(path, window.option1Value())).templatePath;
 }
 
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+bool symbolicLinksHere()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
+bool namesKeepCase()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
 } // namespace quillore::test

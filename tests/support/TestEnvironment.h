@@ -38,6 +38,17 @@ std::span<const std::uint8_t> span(const QByteArray& bytes);
 // The first bytes of a file.
 QByteArray fileHead(const QString& path, qint64 bytes);
 
+// A path written with "/" as this system writes it: with "\" on Windows, where the window
+// and the command line take and show paths that way.
+QString native(const QString& path);
+
+// Whether this system makes symbolic links the tests can use (not Windows: Qt makes
+// shortcut files there, and Wine no links at all).
+bool symbolicLinksHere();
+
+// Whether names differing only in capitals are different files here (not on Windows).
+bool namesKeepCase();
+
 // Writes a file with the given bytes, creating its folders; returns the path.
 QString writeFile(const QString& path, const QByteArray& bytes = QByteArray("x"));
 

@@ -186,6 +186,8 @@ TEST(NativeEngine, TheDocumentAsItsOwnTargetIsKeptMadeATemplateNativelyOrRefused
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
+        if (c.kind == SymbolicLink && !symbolicLinksHere())
+            continue;
         ScriptedEngine office;
         NativeEngine engine(office);
         const QString path = writeFile(dir.filePath(c.document), c.bytes);
@@ -398,6 +400,9 @@ TEST(NativeEngine, DamagedDocumentsNeverReachTheOfficeProgram)
 
 TEST(NativeEngine, ANameThatIsNotUtf8IsShownWithItsBytesEscaped)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names are UTF-16 text: none fails to decode";
+#endif
     QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path());
     const std::string raw = folder.toStdString() + "/caf\xE9.doc";

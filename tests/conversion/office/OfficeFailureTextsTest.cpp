@@ -10,6 +10,7 @@
 #include "support/TestEnvironment.h"
 
 using namespace quillore;
+using quillore::test::native;
 using quillore::test::writeFile;
 
 TEST(OfficeFailureTexts, TheOfficesCodesBecomeTheCauseInWords)
@@ -37,7 +38,7 @@ TEST(OfficeFailureTexts, TheOfficesCodesBecomeTheCauseInWords)
     for (const Case& c : stores) {
         SCOPED_TRACE(c.message.toStdString());
         const QString text = officeText::storeFailure(target, c.message);
-        EXPECT_EQ(text, c.expected);
+        EXPECT_EQ(text, native(c.expected));
         EXPECT_FALSE(text.contains(".~ql"));
     }
     const Case loads[] = {
@@ -50,10 +51,10 @@ TEST(OfficeFailureTexts, TheOfficesCodesBecomeTheCauseInWords)
     };
     for (const Case& c : loads) {
         SCOPED_TRACE(c.message.toStdString());
-        EXPECT_EQ(officeText::loadFailure("/home/ann/a.docx", c.message), c.expected);
+        EXPECT_EQ(officeText::loadFailure("/home/ann/a.docx", c.message), native(c.expected));
     }
     EXPECT_EQ(officeText::crashedOn("/home/ann/a.docx"),
-              "Cannot convert \"/home/ann/a.docx\": the office program crashed on it.");
+              native("Cannot convert \"/home/ann/a.docx\": the office program crashed on it."));
 }
 
 // A lock file the office left beside a temporary of ours that is gone goes; a user's own lock

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "conversion/office/WorkerPool.h"
+#include "support/TestEnvironment.h"
 
 using namespace quillore;
 using namespace std::chrono_literals;
+using quillore::test::native;
 
 namespace {
 
@@ -206,7 +208,8 @@ TEST(WorkerPool, CrashesHangsLostConnectionsAndRecycling)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome outcome = convertOne(c.acts, c.documents, c.recycleAfter);
-        EXPECT_EQ(outcome.error, c.error);
+        // The office's texts name documents as this system writes paths.
+        EXPECT_EQ(outcome.error, native(QString::fromStdString(c.error)).toStdString());
         EXPECT_EQ(outcome.log, c.log);
         EXPECT_EQ(outcome.startsAfterCrash, c.startsAfterCrash);
     }
