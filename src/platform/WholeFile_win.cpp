@@ -293,7 +293,8 @@ WriteResult flushNewFiles()
         unsigned long error = static_cast<unsigned long>(injected(WriteStep::FlushNew, path));
         if (error == 0)
             error = win::flushFile(win::widen(path));
-        if (error != 0 && first)
+        // A folder removed since (a test's, a user's): nothing of it is left to flush.
+        if (error != 0 && first && !win::isGone(error))
             first = wholefile::systemError(static_cast<int>(error),
                                            path + ": " + failure(error).problem);
     }

@@ -14,6 +14,11 @@ FileAttributeError::FileAttributeError(unsigned long code, const std::string& de
 {
 }
 
+bool isGone(unsigned long code)
+{
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
 FileAttributeError::Kind FileAttributeError::kind() const
 {
     switch (m_code) {

@@ -50,6 +50,8 @@ std::uint32_t fileAttributes(const std::string& utf8Path);
 unsigned long moveFile(const std::wstring& from, const std::wstring& to, bool replace);
 // Flushes a file's content to the disk.
 unsigned long flushFile(const std::wstring& path);
+// Whether a Win32 error code says the file or its folder is not there (any more).
+bool isGone(unsigned long code);
 
 // True when both paths open as the same file (the volume and the file index agree).
 bool sameFile(const std::wstring& a, const std::wstring& b);

@@ -21,10 +21,11 @@
 
 using namespace quillore;
 using quillore::test::FakeWindow;
+using quillore::test::native;
 using quillore::test::ScriptedEngine;
 using quillore::test::ScriptedPrompts;
+using quillore::test::systemPath;
 using quillore::test::VectorJobList;
-using quillore::test::native;
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
 
 TEST_F(BatchRunTest, OneRowShowsFullBarThenResetsAndSaysDone)
 {
-    list.rows << native("/docs/Report.doc");
+    list.rows << systemPath("/docs/Report.doc");
     QList<MousePointer> pointerWhileSaving;
     engine.onSaveAs = [&](const std::string&, TemplateFormat) {
         pointerWhileSaving << window.pointerState;
@@ -65,17 +66,17 @@ TEST_F(BatchRunTest, OneRowShowsFullBarThenResetsAndSaysDone)
     EXPECT_EQ(prompts.messages(), QStringList({"Done."}));
     EXPECT_EQ(prompts.calls[0].style, MessageBoxStyle::OkOnly);
     EXPECT_EQ(prompts.calls[0].caption, applicationTitle());
-    EXPECT_EQ(saves(engine), QStringList({native("/docs/Report.dot") + " 1"}));
+    EXPECT_EQ(saves(engine), QStringList({systemPath("/docs/Report.dot") + " 1"}));
     EXPECT_FALSE(run.runInProgress());
     // The list looks the same after the run.
-    EXPECT_EQ(list.rows, QStringList({native("/docs/Report.doc")}));
+    EXPECT_EQ(list.rows, QStringList({systemPath("/docs/Report.doc")}));
 }
 
 TEST_F(BatchRunTest, FourRowsInOrderWithAFailureInTheMiddle)
 {
-    engine.failures["open " + native("/d/b.doc").toStdString()] = "The file is corrupt";
-    list.rows << native("/d/a.doc") << native("/d/b.doc") << native("/d/c.docx")
-              << native("/d/a.doc");
+    engine.failures["open " + systemPath("/d/b.doc").toStdString()] = "The file is corrupt";
+    list.rows << systemPath("/d/a.doc") << systemPath("/d/b.doc") << systemPath("/d/c.docx")
+              << systemPath("/d/a.doc");
     run.PushButton2_Click(list, window);
 
     EXPECT_EQ(window.progressValues, QList<int>({25, 50, 75, 100, 0}));
@@ -86,8 +87,9 @@ TEST_F(BatchRunTest, FourRowsInOrderWithAFailureInTheMiddle)
     const QString loc = QString::fromLatin1(location::DoItByFile);
     EXPECT_EQ(prompts.reportLines(), QStringList({loc + "at line 102", loc + "at line 116"}));
     EXPECT_EQ(prompts.messages().last(), "Done.");
-    EXPECT_EQ(saves(engine), QStringList({native("/d/a.dot") + " 1", native("/d/c.dot") + " 1",
-                                          native("/d/a.dot") + " 1"}));
+    EXPECT_EQ(saves(engine),
+              QStringList({systemPath("/d/a.dot") + " 1", systemPath("/d/c.dot") + " 1",
+                           systemPath("/d/a.dot") + " 1"}));
 }
 
 TEST_F(BatchRunTest, EmptyListSaysSoWithoutAskingTheOfficeProgram)

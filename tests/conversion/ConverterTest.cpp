@@ -21,10 +21,11 @@
 
 using namespace quillore;
 using quillore::test::FakeWindow;
+using quillore::test::native;
 using quillore::test::ScriptedEngine;
 using quillore::test::ScriptedPrompts;
-using quillore::test::native;
 using quillore::test::symbolicLinksHere;
+using quillore::test::systemPath;
 
 namespace {
 
@@ -76,8 +77,8 @@ TEST(DoItByFile, SavesBesideTheDocumentUnderItsName)
         FakeWindow window;
         window.option1 = c.option1;
         // As the window holds them: in this system's own form.
-        QString path = native(QString::fromUtf8(c.document));
-        const QString saved = native(QString::fromUtf8(c.saved));
+        QString path = systemPath(QString::fromUtf8(c.document));
+        const QString saved = systemPath(QString::fromUtf8(c.saved));
         DoItByFile(path, window);
         EXPECT_EQ(path, saved);
         const QString format = c.option1 ? " 1" : " 14";

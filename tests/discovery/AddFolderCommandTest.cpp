@@ -139,9 +139,8 @@ TEST_F(AddFolderCommandTest, AddsTheWholeTreeUnderTheHourglassWithTheFilters)
     fs.attributeValues[in("readonly.doc")] = 35; // hidden, archive, read-only: added
 
     // A trailing separator from the browser doubles it in the seed; rows carry one.
-    const QStringList expected{in("hidden.doc"), in("readonly.doc"),
-                               in("Report.doc"), in("Sub/Deep.DOC"),
-                               in("Sub/Inner/x.doc")};
+    const QStringList expected{in("hidden.doc"), in("readonly.doc"), in("Report.doc"),
+                               in("Sub/Deep.DOC"), in("Sub/Inner/x.doc")};
     EXPECT_EQ(run("doc", folder() + QDir::separator()), expected);
     EXPECT_EQ(window.pointerChanges,
               (QList<MousePointer>{MousePointer::Hourglass, MousePointer::Default}));
@@ -155,8 +154,8 @@ TEST_F(AddFolderCommandTest, TheAnswerIsUsedAsTyped)
     file("b.txt");
     file("README");
     file("x..doc");
-    EXPECT_EQ(run("*", folder()), QStringList({in("a.doc"), in("b.txt"),
-                                               in("README"), in("x..doc")}));
+    EXPECT_EQ(run("*", folder()),
+              QStringList({in("a.doc"), in("b.txt"), in("README"), in("x..doc")}));
     list.rows.clear();
     EXPECT_EQ(run(".doc", folder()), QStringList{in("x..doc")});
     EXPECT_EQ(GetSetting(SettingKey::Extension), ".doc");

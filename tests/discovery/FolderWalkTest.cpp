@@ -13,8 +13,10 @@
 
 using namespace quillore;
 using quillore::test::FakeFileSystem;
+using quillore::test::namesKeepCase;
 using quillore::test::native;
 using quillore::test::ScriptedPrompts;
+using quillore::test::symbolicLinksHere;
 using quillore::test::writeFile;
 
 namespace {
@@ -69,9 +71,16 @@ TEST(FolderScanner, WalksLevelByLevelInNameOrder)
 TEST(FolderScanner, NameOrderComparesCapitals)
 {
     Tree tree;
-    tree.mkdirs({"b", "A", "_x", "a", "B2"});
+    // "A" and "a" are one folder where names ignore case.
+    QStringList made{"b", "A", "_x", "a", "B2"};
+    QStringList expected{"", "A", "a", "b", "B2", "_x"};
+    if (!namesKeepCase()) {
+        made.removeOne("a");
+        expected.removeOne("a");
+    }
+    tree.mkdirs(made);
     // "_" sorts after the capitals, as on NTFS; "A" and "a" keep a fixed order.
-    EXPECT_EQ(tree.scan(), tree.entries({"", "A", "a", "b", "B2", "_x"}));
+    EXPECT_EQ(tree.scan(), tree.entries(expected));
 }
 
 TEST(FolderScanner, SeedsThatAreNoFoldersStayAndAddNothing)
@@ -221,6 +230,8 @@ TEST(FolderScanner, DeepFoldersAreEnteredWithinTheSystemsLimits)
 
 TEST(FolderScanner, EntersEachDirectoryOnceThroughSymbolicLinks)
 {
+    if (!symbolicLinksHere())
+        GTEST_SKIP() << "no symbolic links here";
     Tree tree;
     QTemporaryDir outside;
     QDir(outside.path()).mkpath(QStringLiteral("O1"));
@@ -240,14 +251,18 @@ TEST(FileListing, ListsMatchingFilesInNameOrder)
     for (const char* name : {"b.doc", "A.DOC", "c.txt", ".hidden.doc", "~$b.doc", "README"})
         writeFile(d + '/' + name);
     QDir(d).mkdir(QStringLiteral("folder.doc"));
-    ASSERT_TRUE(QFile::link(d + "/b.doc", d + "/link.doc"));
-    ASSERT_TRUE(QFile::link(d + "/gone", d + "/dangling.doc"));
-
-    const QStringList docs{".hidden.doc", "A.DOC", "b.doc", "link.doc", "~$b.doc"};
+    QStringList docs{".hidden.doc", "A.DOC", "b.doc", "~$b.doc"};
+    QStringList all{".hidden.doc", "A.DOC", "b.doc", "c.txt", "README", "~$b.doc"};
+    // A link to a file is listed as a file; one that leads nowhere is not.
+    if (symbolicLinksHere()) {
+        ASSERT_TRUE(QFile::link(d + "/b.doc", d + "/link.doc"));
+        ASSERT_TRUE(QFile::link(d + "/gone", d + "/dangling.doc"));
+        docs.insert(3, "link.doc");
+        all.insert(4, "link.doc");
+    }
     EXPECT_EQ(GetFilesInFolder(d, "*.doc"), docs);
     EXPECT_EQ(GetFilesInFolder(d + '/', "*.doc"), docs);
-    EXPECT_EQ(GetFilesInFolder(d, "*.*"), QStringList({".hidden.doc", "A.DOC", "b.doc", "c.txt",
-                                                       "link.doc", "README", "~$b.doc"}));
+    EXPECT_EQ(GetFilesInFolder(d, "*.*"), all);
     EXPECT_TRUE(GetFilesInFolder(d, "*.pdf").isEmpty());
     EXPECT_TRUE(GetFilesInFolder(d + "/missing", "*.*").isEmpty());
 }

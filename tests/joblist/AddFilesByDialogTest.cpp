@@ -151,9 +151,9 @@ TEST(AddFilesByDialog, FilesFromTwoFoldersKeepTheirOwnFolders)
     const QStringList chosen = {at("/docs/a.doc"), at("/docs/b.doc"), at("/other/a.doc"),
                                 at("/docs/sub/c.doc")};
     const QString result = joinFileDialogResult(chosen, 30000);
-    EXPECT_EQ(result.split(QChar(0)), QStringList({native(at("/docs")), "a.doc", "b.doc",
-                                                   native(at("/other/a.doc")),
-                                                   native(at("/docs/sub/c.doc"))}));
+    EXPECT_EQ(result.split(QChar(0)),
+              QStringList({native(at("/docs")), "a.doc", "b.doc", native(at("/other/a.doc")),
+                           native(at("/docs/sub/c.doc"))}));
 
     ScriptedPrompts prompts;
     prompts.fileDialogAnswers = {result};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QDir>
 #include <QHash>
 #include <QSet>
@@ -14,8 +16,9 @@ namespace quillore::test {
 // for (hidden + system, a hidden file without the archive bit), a folder taken for a drive
 // root, a folder whose listing fails with a given error number (permission denied cannot be
 // made on disk when the tests run as root). Paths are looked up without their trailing
-// separator and with doubled separators made single; a chosen value also stands in the
-// listing of the folder that holds the path. Installs itself while it lives.
+// separator, with doubled separators made single and with either separator on Windows; a
+// chosen value also stands in the listing of the folder that holds the path. Installs itself
+// while it lives.
 class FakeFileSystem : public FileSystemSource {
 public:
     QHash<QString, int> attributeValues;
@@ -30,32 +33,40 @@ public:
 
     int attributes(const QString& path) override
     {
-        const auto it = attributeValues.constFind(key(path));
-        return it != attributeValues.cend() ? *it : FileSystemSource::attributes(path);
+        return chosen(attributeValues, path).value_or(FileSystemSource::attributes(path));
     }
     int attributesAndIdentity(const QString& path, QByteArray& identity) override
     {
         const int value = FileSystemSource::attributesAndIdentity(path, identity);
-        const auto it = attributeValues.constFind(key(path));
-        return it != attributeValues.cend() ? *it : value;
+        return chosen(attributeValues, path).value_or(value);
     }
     bool isRootFolder(const QString& path) override
     {
-        return roots.contains(key(path)) || FileSystemSource::isRootFolder(path);
+        for (const QString& root : roots)
+            if (key(root) == key(path))
+                return true;
+        return FileSystemSource::isRootFolder(path);
     }
     std::vector<DirectoryEntry> listFolder(const QString& folder) override
     {
         listed << folder;
-        const auto it = listingErrors.constFind(key(folder));
-        if (it != listingErrors.cend())
-            throw AppError(QStringLiteral("Listing refused"), *it);
+        if (const std::optional<int> error = chosen(listingErrors, folder))
+            throw AppError(QStringLiteral("Listing refused"), *error);
         std::vector<DirectoryEntry> entries = FileSystemSource::listFolder(folder);
-        for (DirectoryEntry& entry : entries) {
-            const auto value = attributeValues.constFind(key(folder + '/' + entry.name));
-            if (value != attributeValues.cend())
+        for (DirectoryEntry& entry : entries)
+            if (const std::optional<int> value = chosen(attributeValues, folder + '/' + entry.name))
                 entry.attributes = *value;
-        }
         return entries;
+    }
+
+private:
+    static std::optional<int> chosen(const QHash<QString, int>& values, const QString& path)
+    {
+        const QString wanted = key(path);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (key(it.key()) == wanted)
+                return *it;
+        return std::nullopt;
     }
 };
 

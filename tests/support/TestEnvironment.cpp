@@ -104,6 +104,15 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+QString systemPath(const QString& posixPath)
+{
+#ifdef _WIN32
+    return native(QStringLiteral("C:") + posixPath);
+#else
+    return posixPath;
+#endif
+}
+
 bool symbolicLinksHere()
 {
 #ifdef _WIN32

@@ -42,6 +42,10 @@ QByteArray fileHead(const QString& path, qint64 bytes);
 // and the command line take and show paths that way.
 QString native(const QString& path);
 
+// An absolute path written the POSIX way ("/d/a.doc") as this system writes one: on drive C:
+// with "\" on Windows ("C:\d\a.doc").
+QString systemPath(const QString& posixPath);
+
 // Whether this system makes symbolic links the tests can use (not Windows: Qt makes
 // shortcut files there, and Wine no links at all).
 bool symbolicLinksHere();

@@ -232,8 +232,11 @@ TEST(NativeEngine, TheDocumentAsItsOwnTargetIsKeptMadeATemplateNativelyOrRefused
         }
     }
     // Nothing but the documents and their links: no temporary files left behind.
+    // (Without symbolic links here, that case's document and link are not made.)
+    const std::size_t documentsAndSymbolicLinks =
+        symbolicLinksHere() ? std::size(cases) + 1 : std::size(cases) - 1;
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
-              std::size(cases) + 1 + 3);
+              documentsAndSymbolicLinks + 3);
 }
 
 TEST(NativeEngine, ConverterReportsKeepTheirLines)
