@@ -33,17 +33,12 @@ namespace {
 
 void printError(const QString& text)
 {
-    const QByteArray bytes =
-        (QStringLiteral("quillore-cli: ") + text + QLatin1Char('\n')).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
+    writeText(stderr, QStringLiteral("quillore-cli: ") + text + QLatin1Char('\n'));
 }
 
 void printTo(std::FILE* out, const QString& text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
-    std::fflush(out);
+    writeText(out, text);
 }
 
 // The reports of one document's conversion, collected instead of shown.
@@ -206,12 +201,14 @@ DocumentResult Run::convert(const Planned& p, bool& stopped)
     if (!options.outputDir.isEmpty() && !options.dryRun && request.refusal.isEmpty()) {
         // Entered name by name, never through a link: a link there is reported where the
         // template would have been saved.
+        // Names in UTF-8: the file system's own bytes on Unix, and what the folders below
+        // take on Windows.
         const std::string problem =
-            makeFoldersBelow(QFile::encodeName(options.outputDir).toStdString(),
-                             QFile::encodeName(p.folderBelow).toStdString());
+            makeFoldersBelow(QDir::toNativeSeparators(options.outputDir).toUtf8().toStdString(),
+                             p.folderBelow.toUtf8().toStdString());
         if (!problem.empty())
             request.refusal = QStringLiteral("Cannot write \"%1\": %2.")
-                                  .arg(request.target, QString::fromLocal8Bit(problem.c_str()));
+                                  .arg(request.target, QString::fromUtf8(problem.c_str()));
     }
 
     DiscardingSink sink;

@@ -23,9 +23,7 @@ QString duration(double seconds)
 
 void put(std::FILE* out, const QString& text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
-    std::fflush(out);
+    writeText(out, text);
 }
 
 } // namespace

@@ -538,12 +538,14 @@ TEST(Cli, ListGivesExactlyWhatTheAddFolderCommandAdds)
     writeFile(root + "/caf\u00e9/lettre.doc");
     writeFile(root + "/euro\u20ac/skipped.doc"); // not a Windows-1252 name to enter
     writeFile(root + "/.hiddenfolder/inside.doc");
-    ASSERT_TRUE(QFile::link(root + "/a", root + "/a/loop")); // a link back up the tree
+    if (symbolicLinksHere()) {
+        ASSERT_TRUE(QFile::link(root + "/a", root + "/a/loop")); // a link back up the tree
+    }
 
     for (const QString& extension : {QStringLiteral("doc"), QStringLiteral("*")}) {
         ScriptedPrompts prompts;
         prompts.inputAnswers.push_back(extension);
-        prompts.folderAnswers.push_back(root);
+        prompts.folderAnswers.push_back(native(root));
         VectorJobList list;
         FakeWindow window;
         addFolderCommand(list, window);
@@ -585,8 +587,13 @@ TEST(Cli, ADocumentThatNeedsAnOfficeThatCannotStartExitsThree)
     EXPECT_EQ(check.exitCode, 3);
     // What is missing, where it was looked for, and what converts without it.
     const QString told = QString::fromUtf8(check.out);
+#ifdef _WIN32
+    // Word is found through its registration, which this machine lacks.
+    EXPECT_TRUE(told.contains("\nprogram: not found\n")) << told.toStdString();
+#else
     EXPECT_TRUE(told.contains("\nprogram: " + dir.path() + "/no-such-office\n"))
         << told.toStdString();
+#endif
     EXPECT_TRUE(told.contains("\nnative (no office program): Word 97-2003 documents to .dot; Word "
                               "2007+ documents and templates without macros to .dotx\n"))
         << told.toStdString();
@@ -701,9 +708,13 @@ TEST(Cli, AReportThatWouldReplaceAFileOfTheRunIsRefusedBeforeAnythingIsWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!symbolicLinksHere() && c.report == "@link.jsonl")
+            continue;
         QTemporaryDir dir;
         copyTo(sample("Memo.doc"), dir.filePath("t/Memo.doc"));
-        ASSERT_TRUE(QFile::link(dir.filePath("t/Memo.doc"), dir.filePath("link.jsonl")));
+        if (symbolicLinksHere()) {
+            ASSERT_TRUE(QFile::link(dir.filePath("t/Memo.doc"), dir.filePath("link.jsonl")));
+        }
         const QStringList before = treeState(dir.filePath("t"));
         const QString report = c.report.startsWith('@') ? dir.filePath(c.report.mid(1)) : c.report;
         const CliResult result =
@@ -754,6 +765,8 @@ TEST(Cli, FoldersUnderTheOutputFolderAreNeverEnteredThroughALink)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.link.isEmpty() && !symbolicLinksHere())
+            continue;
         QTemporaryDir dir;
         copyTo(sample("Memo.doc"), dir.filePath("t/sub/deep/Memo.doc"));
         QDir().mkpath(dir.filePath("elsewhere"));

@@ -43,6 +43,11 @@ CliResult runQuilloreCli(const QStringList& arguments, const QString& workingFol
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
+#ifdef _WIN32
+    // Text goes out with Windows' line ends there.
+    result.out.replace("\r\n", "\n");
+    result.err.replace("\r\n", "\n");
+#endif
     return result;
 }
 

@@ -6,13 +6,14 @@
 #include <zlib.h>
 
 #include "conversion/native/OoxmlPackage.h"
+#include "conversion/native/Reused.h"
 
 namespace quillore::ooxml {
 
 namespace {
 
-// One compressor a thread, reset from part to part: making one costs more than compressing
-// a small part. Fastest level, a small hash (the part is a few kilobytes of XML).
+// A compressor reset from part to part: making one costs more than compressing a small part.
+// Fastest level, a small hash (the part is a few kilobytes of XML).
 class Compressor {
 public:
     Compressor()
@@ -43,8 +44,8 @@ DeflatedPart deflatePart(const std::string& text)
     out.crc = static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0),
                                                reinterpret_cast<const Bytef*>(text.data()),
                                                static_cast<uInt>(text.size())));
-    thread_local Compressor compressor;
-    z_stream& z = compressor.stream();
+    const native::Reused<Compressor> compressor;
+    z_stream& z = compressor->stream();
     out.data.resize(deflateBound(&z, static_cast<uLong>(text.size())));
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
     z.avail_in = static_cast<uInt>(text.size());

@@ -12,6 +12,7 @@
 #include "conversion/native/DeflatedPart.h"
 #include "conversion/native/PackageXml.h"
 #include "conversion/native/QuickXml.h"
+#include "conversion/native/Reused.h"
 #include "conversion/native/ZipMemorySource.h"
 
 namespace quillore::ooxml {
@@ -245,14 +246,6 @@ private:
     std::string m_whole;
 };
 
-// One checker a thread, from package to package: its buffers, its inflater and its XML
-// parser cost more to make than checking a small package does.
-EntryChecker& entryChecker()
-{
-    thread_local EntryChecker checker;
-    return checker;
-}
-
 OoxmlPackage::MainKind kindOf(const std::string& contentType)
 {
     if (equalNoCase(contentType, DocumentType))
@@ -447,7 +440,10 @@ OoxmlPackage::OoxmlPackage(std::span<const std::uint8_t> data) : m_data(data)
 std::string OoxmlPackage::readPart(std::int64_t index) const
 {
     std::string text;
-    entryChecker().check(m_open->za, static_cast<zip_uint64_t>(index), m_open->checkXml, &text);
+    // Its buffers, its inflater and its XML parser cost more to make than checking a small
+    // package does: one checker serves package after package.
+    native::Reused<EntryChecker>()->check(m_open->za, static_cast<zip_uint64_t>(index),
+                                          m_open->checkXml, &text);
     m_open->checked.insert(static_cast<zip_uint64_t>(index));
     return text;
 }
@@ -460,9 +456,10 @@ void OoxmlPackage::verifyEntries() const
     }
     zip_t* const za = m_open->za;
     const zip_int64_t count = zip_get_num_entries(za, 0);
+    const native::Reused<EntryChecker> checker;
     for (zip_int64_t i = 0; i < count; ++i)
         if (!m_open->checked.count(static_cast<zip_uint64_t>(i)))
-            entryChecker().check(za, static_cast<zip_uint64_t>(i), m_open->checkXml);
+            checker->check(za, static_cast<zip_uint64_t>(i), m_open->checkXml);
 }
 
 std::string OoxmlPackage::contentTypesWith(const std::string& contentType) const

@@ -10,6 +10,7 @@
 
 #include "conversion/native/OoxmlPackage.h"
 #include "conversion/native/QuickXml.h"
+#include "conversion/native/Reused.h"
 
 namespace quillore::ooxml {
 
@@ -61,9 +62,9 @@ void checkWhole(const std::string& text, const std::string& part)
 {
     if (quickWellFormed(text))
         return;
-    thread_local XmlChecker checker;
-    checker.start(part);
-    checker.feed(text.data(), text.size(), true);
+    const native::Reused<XmlChecker> checker;
+    checker->start(part);
+    checker->feed(text.data(), text.size(), true);
 }
 
 // A start or end tag of a well-formed part, with where it lies in the text.
