@@ -295,8 +295,9 @@ void Form1::centerOnScreen()
 void Form1::ApplySkin()
 {
     const QString sep = QDir::separator();
-    const QFileInfo skin(programFolder() + sep + QStringLiteral("x") + sep +
-                         QStringLiteral("o.cjs"));
+    const QString skinPath =
+        programFolder() + sep + QStringLiteral("x") + sep + QStringLiteral("o.cjs");
+    const QFileInfo skin(skinPath);
     if (!skin.isFile() || skin.isHidden())
         return;
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
@@ -305,7 +306,7 @@ void Form1::ApplySkin()
                              static_cast<QWidget*>(Option2)})
         setBackground(control, buttonFace);
     if (m_skinLoader)
-        m_skinLoader(skin.filePath());
+        m_skinLoader(skinPath); // as the program names it (Qt's own form has "/" only)
 }
 
 void Form1::RandomHomePageVisit()

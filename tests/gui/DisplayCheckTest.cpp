@@ -10,6 +10,9 @@ using namespace quillore;
 
 TEST(DisplayCheck, OnlyAWindowSystemThatNeedsAnAbsentDisplayIsTurnedDown)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows draws its windows without a display server";
+#endif
     const struct {
         const char* platform;
         const char* display;
@@ -48,6 +51,9 @@ TEST(DisplayCheck, ThePlatformArgumentCountsOverTheEnvironment)
 // The program itself, started where no window can open.
 TEST(DisplayCheck, WithoutADisplayTheProgramSaysSoAndFails)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows draws its windows without a display server";
+#endif
     const struct {
         const char* name;
         const char* platform; // empty: unset

@@ -63,7 +63,8 @@ TEST_F(DragDropWindow, DroppedFilesComeInUnchangedInDropOrder)
     list().setCurrentItem(list().topLevelItem(0));
 
     EXPECT_TRUE(dragAndDrop(*urls({c, lock, a})));
-    EXPECT_EQ(rows(), QStringList({a, c, lock, a}));
+    // As this system writes paths, otherwise unchanged.
+    EXPECT_EQ(rows(), QStringList({a, native(c), native(lock), native(a)}));
     EXPECT_EQ(list().currentItem(), list().topLevelItem(0)); // selection untouched
     EXPECT_TRUE(prompts.calls.empty());
     EXPECT_EQ(form->mousePointer(), MousePointer::Default);
@@ -79,8 +80,8 @@ TEST_F(DragDropWindow, TwoDroppedFoldersBringTheirWholeTreesOnce)
     QDir(files.path()).mkpath("Two/Empty");
 
     EXPECT_TRUE(dragAndDrop(*urls({path("Two"), path("One")})));
-    EXPECT_EQ(rows(), QStringList({path("Two/notes.txt"), path("One/Letter.doc"),
-                                   path("One/Sub/Report.docx")}));
+    EXPECT_EQ(rows(), QStringList({native(path("Two/notes.txt")), native(path("One/Letter.doc")),
+                                   native(path("One/Sub/Report.docx"))}));
     EXPECT_TRUE(prompts.calls.empty());
 }
 

@@ -99,7 +99,7 @@ TEST(QtPrompts, TheFileDialogShowsTheLabelsAsTheyAreAndAllFilesOffersNamesWithou
     EXPECT_EQ(labels, QStringList({"Word Documents (*.doc*)", "All Files (*.*)"}));
     EXPECT_EQ(underWord, QStringList({"Report.doc"}));
     EXPECT_EQ(underAll, QStringList({"README", "Report.doc", "notes.txt"}));
-    EXPECT_EQ(chosen, folder + "/README");
+    EXPECT_EQ(chosen, native(folder + "/README"));
 }
 
 TEST(QtPrompts, MessageStylesGiveTheirButtonsDefaultAndIcon)

@@ -27,7 +27,8 @@ protected:
     {
         clearSettings();
         ASSERT_TRUE(folder.isValid());
-        setProgramFolder(folder.path());
+        // As the program finds its own folder: in this system's form.
+        setProgramFolder(quillore::test::native(folder.path()));
         makeWindow();
     }
     void TearDown() override
