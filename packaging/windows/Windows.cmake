@@ -54,6 +54,9 @@ set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/resources/quillore.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/resources/quillore.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME quillore.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# A 64-bit installer for a 64-bit program: it needs no 32-bit Windows layer, and writes the
+# 64-bit registry and Program Files.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 # The Start menu entry for the window; the executables lie at the top of the program folder.
 set(CPACK_PACKAGE_EXECUTABLES quillore Quillore)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)

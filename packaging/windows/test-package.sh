@@ -63,6 +63,9 @@ echo "ok: installed, with its Start menu entry"
 wine "$driver" caption 'C:\Program Files\Quillore\quillore.exe' "$(windows_path "$fake_word")" ||
     fail "the installed window"
 
+# Nothing of the session may hold the folder open (as Windows does when a user logs off): the
+# stand-in for Word that COM started for the window stays until it is told to go.
+wineserver -k || true
 # The uninstaller hands over to a copy of itself and returns at once.
 wine "$installed/Uninstall.exe" /S || fail "the uninstaller exits with $?"
 tries=0

@@ -403,6 +403,8 @@ void convertInWindow(const std::wstring& programFolder, const std::wstring& fake
     log(L"-- Save As Dot (chosen at start)");
     clickStart(window);
     window.answerBox(L"Word experienced an error trying to open the file.", VK_RETURN);
+    // The window reports what follows from it too, as it always has: no document to save.
+    window.answerBox(L"Object variable or With block variable not set", VK_RETURN);
     window.answerBox(L"Done.", VK_RETURN, 300000);
     checkTemplates(samplesFolder, false);
     check(!exists(samplesFolder + L"\\Broken.dot"), L"no template for the damaged document");
@@ -411,6 +413,8 @@ void convertInWindow(const std::wstring& programFolder, const std::wstring& fake
     clickSaveAsDotx(window);
     clickStart(window);
     window.answerBox(L"Word experienced an error trying to open the file.", VK_RETURN);
+    // The window reports what follows from it too, as it always has: no document to save.
+    window.answerBox(L"Object variable or With block variable not set", VK_RETURN);
     window.answerBox(L"Done.", VK_RETURN, 300000);
     checkTemplates(samplesFolder, true);
     check(!exists(samplesFolder + L"\\Broken.dotx"), L"no template for the damaged document");
