@@ -1,17 +1,16 @@
 #!/bin/sh
-# Cross-compiles the Windows-only sources that need no Qt with MinGW-w64, then runs their tests
-# under Wine in a private, throw-away Wine prefix. Exits non-zero when the build or a test fails.
-# Usage: scripts/test-windows.sh [build-folder]   (default: build-windows/ in the repository)
+# Builds Quillore for Windows (scripts/build-windows.sh: Qt for Windows from the cache or built
+# first, both programs, their tests, the zip and the installer in build-windows/) and proves it
+# under Wine: the logic, window and Windows tests built for Windows, the real programs driven
+# end to end with a stand-in for Word, and the packages installed, run and uninstalled. Each
+# part runs in a Wine prefix of its own that is removed afterwards.
+# Exits non-zero when the build or any test fails.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build-windows"}
+build="$root/build-windows"
 
-cmake -S "$root/tests/windows" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DHOST_QT_CFLAGS="$(pkg-config --cflags Qt6Core 2>/dev/null || true)" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+"$root/scripts/build-windows.sh"
 
-if command -v wine64 >/dev/null 2>&1; then wine=wine64; else wine=wine; fi
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/quillore-wine.XXXXXX")
 cleanup() {
     WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
@@ -19,19 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap "exit 130" INT TERM
-
+# The tests of logic and of the window need no display: Qt draws them offscreen.
 export WINEPREFIX="$prefix"
-export WINEDEBUG=-all
-# Wine turns Windows names into Unix ones through the locale's character set: under the bare
-# C locale of a fresh machine a name beyond ASCII cannot be created at all.
-export LC_ALL=C.UTF-8
-export WINEARCH=win64
-# No Mono or Gecko install prompts; the tests need neither. No display needed either.
-export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY || true
-
-echo "Starting a fresh Wine prefix (a few seconds)..."
-wineboot --init >/dev/null 2>&1
-WINEPREFIX="$prefix" wineserver -w
-
-$wine "$build/quillore_windows_tests.exe" --gtest_color=no
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -6,5 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/check-format.sh"
 BUILD_TESTING=ON "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
-cd "$root/build"
-ctest --output-on-failure -j"$(nproc)"
+(cd "$root/build" && ctest --output-on-failure -j"$(nproc)")
+# The same programs built for Windows (Qt for Windows is built once into a cache outside the
+# clone), their tests, the window driven end to end and the packages, under Wine.
+"$root/scripts/test-windows.sh"

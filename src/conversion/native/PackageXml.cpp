@@ -4,9 +4,17 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <string>
 #include <string_view>
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
+
+#ifdef _WIN32
+#include <array>
+
+#include <windows.h>
+#endif
 
 #include "conversion/native/OoxmlPackage.h"
 #include "conversion/native/QuickXml.h"
@@ -306,10 +314,81 @@ struct XmlChecker::Parser {
     }
 };
 
+namespace {
+
+#ifdef _WIN32
+// libxml2 for Windows is built without iconv. Parts that other programs than Word write may
+// declare one of Windows' own single-byte code pages: they are read through the system's own
+// tables, as libxml2 reads them through iconv elsewhere.
+template <unsigned CodePage>
+int fromCodePage(unsigned char* out, int* outLength, const unsigned char* in, int* inLength)
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> units{};
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            wchar_t unit = 0;
+            units[byte] = MultiByteToWideChar(CodePage, 0, &c, 1, &unit, 1) == 1
+                              ? static_cast<char16_t>(unit)
+                              : u'\uFFFD';
+        }
+        return units;
+    }();
+    int read = 0;
+    int written = 0;
+    for (; read < *inLength; ++read) {
+        const char16_t u = table[in[read]];
+        const int needed = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (written + needed > *outLength)
+            break;
+        if (needed == 1) {
+            out[written++] = static_cast<unsigned char>(u);
+        } else if (needed == 2) {
+            out[written++] = static_cast<unsigned char>(0xC0 | (u >> 6));
+            out[written++] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        } else {
+            out[written++] = static_cast<unsigned char>(0xE0 | (u >> 12));
+            out[written++] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+            out[written++] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        }
+    }
+    *inLength = read;
+    *outLength = written;
+    return written;
+}
+
+template <unsigned CodePage> void registerCodePage()
+{
+    const std::string name = "windows-" + std::to_string(CodePage);
+    xmlNewCharEncodingHandler(name.c_str(), fromCodePage<CodePage>, nullptr);
+    xmlAddEncodingAlias(name.c_str(), ("cp" + std::to_string(CodePage)).c_str());
+}
+
+void registerCodePages()
+{
+    registerCodePage<1250>();
+    registerCodePage<1251>();
+    registerCodePage<1252>();
+    registerCodePage<1253>();
+    registerCodePage<1254>();
+    registerCodePage<1255>();
+    registerCodePage<1256>();
+    registerCodePage<1257>();
+    registerCodePage<1258>();
+}
+#else
+void registerCodePages() {} // iconv reads them all
+#endif
+
+} // namespace
+
 XmlChecker::XmlChecker() : m_parser(std::make_unique<Parser>())
 {
     static std::once_flag initialised;
-    std::call_once(initialised, [] { xmlInitParser(); });
+    std::call_once(initialised, [] {
+        xmlInitParser();
+        registerCodePages();
+    });
     Parser& p = *m_parser;
     // The first SAX interface, without namespace processing: names are checked as XML 1.0
     // has them, and Word's parts, which declare dozens of namespaces on their root, are
