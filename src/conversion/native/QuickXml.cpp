@@ -273,16 +273,22 @@ private:
         return charactersUntil("?>");
     }
 
+    // "=" with space around it allowed, up to the quote that opens a value.
+    bool equalsThenQuote()
+    {
+        skipSpace();
+        if (m_p == m_end || *m_p != '=')
+            return false;
+        ++m_p;
+        skipSpace();
+        return m_p != m_end && (*m_p == '"' || *m_p == '\'');
+    }
+
     // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, nothing more unusual.
     bool declaration()
     {
         const auto quoted = [this](const auto& accept) {
-            skipSpace();
-            if (m_p == m_end || *m_p != '=')
-                return false;
-            ++m_p;
-            skipSpace();
-            if (m_p == m_end || (*m_p != '"' && *m_p != '\''))
+            if (!equalsThenQuote())
                 return false;
             const unsigned char quote = *m_p++;
             const unsigned char* start = m_p;
@@ -383,14 +389,7 @@ private:
                 if (seen[i] == attrName)
                     return false;
             seen[count++] = attrName;
-            skipSpace();
-            if (m_p == m_end || *m_p != '=')
-                return false;
-            ++m_p;
-            skipSpace();
-            if (m_p == m_end || (*m_p != '"' && *m_p != '\''))
-                return false;
-            if (!attributeValue())
+            if (!equalsThenQuote() || !attributeValue())
                 return false;
         }
     }
