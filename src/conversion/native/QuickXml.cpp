@@ -214,6 +214,14 @@ private:
         return false;
     }
 
+    // At `b`: a reference or a character beyond ASCII, passed over; false for anything else.
+    bool referenceOrMultibyte(unsigned char b)
+    {
+        if (b == '&')
+            return reference();
+        return b >= 0x80 && multibyte();
+    }
+
     // Characters up to the text `close` (passed over too): comments, sections of character
     // data, processing instructions.
     bool charactersUntil(const char* close)
@@ -341,13 +349,7 @@ private:
                 return true;
             } else if (b == '"' || b == '\'') {
                 ++m_p; // the other quote
-            } else if (b == '&') {
-                if (!reference())
-                    return false;
-            } else if (b >= 0x80) {
-                if (!multibyte())
-                    return false;
-            } else {
+            } else if (!referenceOrMultibyte(b)) {
                 return false; // '<' or a control character
             }
         }
@@ -409,13 +411,7 @@ private:
                     if (left() >= 3 && m_p[1] == ']' && m_p[2] == '>')
                         return false;
                     ++m_p;
-                } else if (b == '&') {
-                    if (!reference())
-                        return false;
-                } else if (b >= 0x80) {
-                    if (!multibyte())
-                        return false;
-                } else {
+                } else if (!referenceOrMultibyte(b)) {
                     return false;
                 }
             }
