@@ -81,28 +81,20 @@ public:
             if (!declaration())
                 return false;
         }
-        // Before the root: space, comments, processing instructions.
-        for (;;) {
-            skipSpace();
-            if (startsWith("<!--")) {
-                if (!comment())
-                    return false;
-            } else if (startsWith("<?")) {
-                if (!instruction())
-                    return false;
-            } else if (left() >= 2 && m_p[0] == '<' && is(m_p[1], NameStart)) {
-                break;
-            } else {
-                return false; // a document type, text, nothing at all
-            }
-        }
-        if (!content())
+        // Before the root and after it: space, comments, processing instructions; then the
+        // root (not a document type, text, nothing at all), and after it nothing else.
+        if (!miscellany() || left() < 2 || m_p[0] != '<' || !is(m_p[1], NameStart))
             return false;
-        // After it: the same, and nothing else.
+        return content() && miscellany() && m_p == m_end;
+    }
+
+private:
+    // Space, comments and processing instructions, passed over up to whatever else comes;
+    // false when one of them is broken.
+    bool miscellany()
+    {
         for (;;) {
             skipSpace();
-            if (m_p == m_end)
-                return true;
             if (startsWith("<!--")) {
                 if (!comment())
                     return false;
@@ -110,12 +102,11 @@ public:
                 if (!instruction())
                     return false;
             } else {
-                return false;
+                return true;
             }
         }
     }
 
-private:
     std::size_t left() const { return static_cast<std::size_t>(m_end - m_p); }
 
     bool startsWith(const char* s) const
