@@ -19,6 +19,10 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 130" INT TERM
 # The tests of logic and of the window need no display: Qt draws them offscreen.
-export WINEPREFIX="$prefix"
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY || true
+# The Wine server and its services start here, apart from CTest: started by the first test,
+# they kept its output open, and CTest waited on it long after the test had ended.
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot --init </dev/null >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
