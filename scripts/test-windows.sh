@@ -11,18 +11,9 @@ build="$root/build-windows"
 
 "$root/scripts/build-windows.sh"
 
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/quillore-wine.XXXXXX")
-cleanup() {
-    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-    rm -rf "$prefix"
-}
-trap cleanup EXIT
-trap "exit 130" INT TERM
-# The tests of logic and of the window need no display: Qt draws them offscreen.
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY || true
-# The Wine server and its services start here, apart from CTest: started by the first test,
-# they kept its output open, and CTest waited on it long after the test had ended.
-wineserver -p </dev/null >/dev/null 2>&1
-wineboot --init </dev/null >/dev/null 2>&1
+# The tests of logic and of the window need no display: Qt draws them offscreen. The end-to-end
+# and package tests make sessions of their own.
+. "$root/tests/windows/wine-session.sh"
+unset DISPLAY || true
+wine_session
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/check-format.sh"
 BUILD_TESTING=ON "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
-cd "$root/build"
-ctest --output-on-failure -j"$(nproc)"
-# scripts/test-windows.sh runs the same programs built for Windows under Wine; it joins this
-# command once its tests never hang (they did, now and then, waiting on Wine).
+(cd "$root/build" && ctest --output-on-failure -j"$(nproc)")
+# The same programs built for Windows (Qt for Windows is built once into a cache outside the
+# clone), their tests, the window driven end to end and the packages, under Wine.
+"$root/scripts/test-windows.sh"

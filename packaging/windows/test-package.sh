@@ -51,7 +51,6 @@ echo "ok: Memo.doc converted natively to Memo.dot"
 
 echo "-- The installer"
 wine "$setup" /S || fail "the installer exits with $?"
-wineserver -w
 installed="$WINEPREFIX/drive_c/Program Files/Quillore"
 for file in quillore.exe quillore-cli.exe Qt6Core.dll platforms/qwindows.dll Samples/Memo.doc \
     Uninstall.exe; do
@@ -66,14 +65,13 @@ wine "$driver" caption 'C:\Program Files\Quillore\quillore.exe' "$(windows_path 
 # Nothing of the session may hold the folder open (as Windows does when a user logs off): the
 # stand-in for Word that COM started for the window stays until it is told to go.
 wineserver -k || true
+wine_services
 # The uninstaller hands over to a copy of itself and returns at once.
 wine "$installed/Uninstall.exe" /S || fail "the uninstaller exits with $?"
 tries=0
-while [ -e "$installed/quillore.exe" ] || [ -e "$menu/Quillore.lnk" ]; do
+while [ -e "$installed" ] || [ -e "$menu/Quillore.lnk" ]; do
     tries=$((tries + 1))
     [ "$tries" -gt 120 ] && fail "the uninstaller left $(find "$installed" "$menu" 2>/dev/null)"
     sleep 0.5
 done
-wineserver -w
-[ ! -e "$installed" ] || fail "the uninstaller left $(find "$installed")"
 echo "ok: the uninstaller removed the program and its Start menu entry"

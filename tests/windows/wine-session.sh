@@ -1,6 +1,8 @@
 # Sourced by the scripts that run the programs built for Windows under Wine: a private Wine prefix
 # and a virtual display in a temporary folder ($work), both gone when the script ends.
-#   wine_start            makes the prefix and starts the display (DISPLAY is set)
+#   wine_session          makes the prefix and starts Wine's server and services for the session
+#   wine_start            starts the display (DISPLAY is set), then the session
+#   wine_services         starts the server and services again after `wineserver -k`
 #   windows_path PATH     the name Wine's programs know PATH by (drive Z: is the Unix root)
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillore-wine.XXXXXX")
 export WINEPREFIX="$work/wine"
@@ -37,6 +39,20 @@ wine_start() {
     done
     DISPLAY=":$(cat "$work/display")"
     export DISPLAY
-    wineboot --init >/dev/null 2>&1
+    wine_session
+}
+
+wine_session() {
+    wineboot --init </dev/null >/dev/null 2>&1
     wineserver -w
+    wine_services
+}
+
+# Wine's server and its own services (services.exe, explorer.exe, winedevice.exe, ...) start here
+# with nobody's output open. Started by a test's first command they would hold its output open as
+# long as they live, and whoever reads that output to its end (CTest, "$(...)") would wait on
+# them. The server stays (-p) until wine_cleanup or `wineserver -k` ends it.
+wine_services() {
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine cmd /c exit </dev/null >/dev/null 2>&1
 }
