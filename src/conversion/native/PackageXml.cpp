@@ -12,6 +12,7 @@
 
 #ifdef _WIN32
 #include <array>
+#include <initializer_list>
 
 #include <windows.h>
 #endif
@@ -318,10 +319,33 @@ namespace {
 
 #ifdef _WIN32
 // libxml2 for Windows is built without iconv. Parts that other programs than Word write may
-// declare one of Windows' own single-byte code pages: they are read through the system's own
-// tables, as libxml2 reads them through iconv elsewhere.
+// declare one of Windows' own code pages, or an East Asian double-byte one: they are read
+// through the system's own tables, as libxml2 reads them through iconv elsewhere.
+
+// Writes one character of the first plane as UTF-8; false when it does not fit.
+bool putUtf8(char16_t c, unsigned char* out, int& written, int outLength)
+{
+    const int needed = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    if (written + needed > outLength)
+        return false;
+    unsigned char* o = out + written;
+    if (needed == 1) {
+        o[0] = static_cast<unsigned char>(c);
+    } else if (needed == 2) {
+        o[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+        o[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else {
+        o[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+        o[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        o[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    written += needed;
+    return true;
+}
+
+// A single-byte code page, through a table of its 256 characters.
 template <unsigned CodePage>
-int fromCodePage(unsigned char* out, int* outLength, const unsigned char* in, int* inLength)
+int fromSingleByte(unsigned char* out, int* outLength, const unsigned char* in, int* inLength)
 {
     static const std::array<char16_t, 256> table = [] {
         std::array<char16_t, 256> units{};
@@ -336,45 +360,71 @@ int fromCodePage(unsigned char* out, int* outLength, const unsigned char* in, in
     }();
     int read = 0;
     int written = 0;
-    for (; read < *inLength; ++read) {
-        const char16_t u = table[in[read]];
-        const int needed = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-        if (written + needed > *outLength)
-            break;
-        if (needed == 1) {
-            out[written++] = static_cast<unsigned char>(u);
-        } else if (needed == 2) {
-            out[written++] = static_cast<unsigned char>(0xC0 | (u >> 6));
-            out[written++] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        } else {
-            out[written++] = static_cast<unsigned char>(0xE0 | (u >> 12));
-            out[written++] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-            out[written++] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        }
-    }
+    while (read < *inLength && putUtf8(table[in[read]], out, written, *outLength))
+        ++read;
     *inLength = read;
     *outLength = written;
     return written;
 }
 
-template <unsigned CodePage> void registerCodePage()
+// A double-byte code page, a character at a time. A pair of bytes the code page does not map is
+// a transcoding error, as iconv reports it.
+template <unsigned CodePage>
+int fromDoubleByte(unsigned char* out, int* outLength, const unsigned char* in, int* inLength)
 {
-    const std::string name = "windows-" + std::to_string(CodePage);
-    xmlNewCharEncodingHandler(name.c_str(), fromCodePage<CodePage>, nullptr);
-    xmlAddEncodingAlias(name.c_str(), ("cp" + std::to_string(CodePage)).c_str());
+    int read = 0;
+    int written = 0;
+    int result = 0;
+    while (read < *inLength) {
+        char16_t c = in[read];
+        int length = 1;
+        if (c >= 0x80) {
+            length = IsDBCSLeadByteEx(CodePage, in[read]) ? 2 : 1;
+            if (read + length > *inLength)
+                break; // the second byte comes with the next block
+            wchar_t unit = 0;
+            if (MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS,
+                                    reinterpret_cast<const char*>(in + read), length, &unit,
+                                    1) != 1) {
+                result = -2;
+                break;
+            }
+            c = static_cast<char16_t>(unit);
+        }
+        if (!putUtf8(c, out, written, *outLength))
+            break;
+        read += length;
+    }
+    *inLength = read;
+    *outLength = written;
+    return result < 0 ? result : written;
+}
+
+void registerCodePage(const char* name, xmlCharEncodingInputFunc input,
+                      std::initializer_list<const char*> aliases)
+{
+    xmlNewCharEncodingHandler(name, input, nullptr);
+    for (const char* alias : aliases)
+        xmlAddEncodingAlias(name, alias);
 }
 
 void registerCodePages()
 {
-    registerCodePage<1250>();
-    registerCodePage<1251>();
-    registerCodePage<1252>();
-    registerCodePage<1253>();
-    registerCodePage<1254>();
-    registerCodePage<1255>();
-    registerCodePage<1256>();
-    registerCodePage<1257>();
-    registerCodePage<1258>();
+    registerCodePage("windows-1250", fromSingleByte<1250>, {"cp1250"});
+    registerCodePage("windows-1251", fromSingleByte<1251>, {"cp1251"});
+    registerCodePage("windows-1252", fromSingleByte<1252>, {"cp1252"});
+    registerCodePage("windows-1253", fromSingleByte<1253>, {"cp1253"});
+    registerCodePage("windows-1254", fromSingleByte<1254>, {"cp1254"});
+    registerCodePage("windows-1255", fromSingleByte<1255>, {"cp1255"});
+    registerCodePage("windows-1256", fromSingleByte<1256>, {"cp1256"});
+    registerCodePage("windows-1257", fromSingleByte<1257>, {"cp1257"});
+    registerCodePage("windows-1258", fromSingleByte<1258>, {"cp1258"});
+    // Windows' supersets of the East Asian standards: a text well-formed in the standard is
+    // well-formed in them.
+    registerCodePage("Shift_JIS", fromDoubleByte<932>, {"windows-31j", "cp932", "ms_kanji"});
+    registerCodePage("GBK", fromDoubleByte<936>, {"GB2312", "cp936", "windows-936"});
+    registerCodePage("EUC-KR", fromDoubleByte<949>, {"cp949", "ks_c_5601-1987"});
+    registerCodePage("Big5", fromDoubleByte<950>, {"cp950"});
 }
 #else
 void registerCodePages() {} // iconv reads them all

@@ -314,6 +314,11 @@ TEST(NativePackage, DuplicateNamesMalformedXmlAndBombsAreDamaged)
              e << ZipEntry{"customXml/item1.xml", "<a><b></a>"};
          },
          nullptr, nullptr, "the part \"customXml/item1.xml\" is not well-formed XML"},
+        {"a part in Shift_JIS with a pair of bytes it does not have",
+         [](auto& e) {
+             e[2].data = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r>\x93\xFA\x81 </r>";
+         },
+         nullptr, nullptr, "the part \"word/document.xml\" is not well-formed XML"},
         {"relationships of a part with a document type declaration",
          [](auto& e) {
              e << ZipEntry{"word/_rels/document.xml.rels",
@@ -360,6 +365,10 @@ TEST(NativePackage, WellFormedPartsInAnyEncodingAreAccepted)
         {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body},
         {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body},
         {"UTF-16 with its mark", utf16},
+        {"Shift_JIS", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r>\x93\xFA\x96\x7B</r>"},
+        {"GBK", "<?xml version=\"1.0\" encoding=\"GBK\"?><r>\xD6\xD0\xCE\xC4</r>"},
+        {"Big5", "<?xml version=\"1.0\" encoding=\"Big5\"?><r>\xA4\xA4\xA4\xE5</r>"},
+        {"EUC-KR", "<?xml version=\"1.0\" encoding=\"EUC-KR\"?><r>\xC7\xD1\xB1\xB9</r>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
