@@ -9,6 +9,7 @@
 #include <QString>
 #include <QSysInfo>
 
+#include "platform/FileAttributes.h"
 #include "platform/WholeFileCommon.h"
 #include "platform/WinFiles_win.h"
 
@@ -39,10 +40,7 @@ namespace {
 using wholefile::injected;
 using wholefile::refused;
 
-// The Win32 values used here (this file sees no windows.h).
-constexpr std::uint32_t ReadOnlyAttribute = 0x1;
-constexpr std::uint32_t DirectoryAttribute = 0x10;
-constexpr std::uint32_t ReparsePointAttribute = 0x400;
+// The Win32 error values used here (this file sees no windows.h).
 constexpr unsigned long AccessDeniedError = 5;
 constexpr unsigned long HandleDiskFullError = 39;
 constexpr unsigned long FileExistsError = 80;
@@ -98,13 +96,13 @@ WriteResult judgeTarget(const QString& target, const std::string& path, const st
         return failure(e.code());
     }
     exists = true;
-    if (attributes & ReparsePointAttribute)
+    if (attributes & attr::ReparsePoint)
         return refused(WriteRefusal::Link);
-    if (attributes & DirectoryAttribute)
+    if (attributes & attr::Directory)
         return refused(WriteRefusal::Folder);
     if (!document.empty() && win::sameFile(wide(target), win::widen(document)))
         return refused(WriteRefusal::Document);
-    if (attributes & ReadOnlyAttribute)
+    if (attributes & attr::ReadOnly)
         return refused(WriteRefusal::ReadOnly);
     if (const int fault = injected(WriteStep::Access, path); fault != 0)
         return refused(WriteRefusal::ReadOnly, wholefile::ReadOnlyForThisUser);
