@@ -62,10 +62,16 @@ echo "ok: installed, with its Start menu entry"
 wine "$driver" caption 'C:\Program Files\Quillore\quillore.exe' "$(windows_path "$fake_word")" ||
     fail "the installed window"
 
-# Nothing of the session may hold the folder open (as Windows does when a user logs off): the
-# stand-in for Word that COM started for the window stays until it is told to go.
-wineserver -k || true
-wine_services
+# The window quits and lets go of Word as it closes, so the stand-in for Word ends soon after
+# (it serves while anyone holds one of its objects). Until then it would hold the program folder
+# open for the uninstaller: COM started it from there.
+tries=0
+while pgrep -f "quillore_fake_word.exe -Embedding" >/dev/null; do
+    tries=$((tries + 1))
+    [ "$tries" -gt 40 ] && fail "Word is left running after the window has closed"
+    sleep 0.5
+done
+echo "ok: nothing of Word is left running"
 # The uninstaller hands over to a copy of itself and returns at once.
 wine "$installed/Uninstall.exe" /S || fail "the uninstaller exits with $?"
 tries=0
