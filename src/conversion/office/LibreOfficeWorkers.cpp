@@ -32,8 +32,12 @@ std::set<LibreOfficeWorkers::Impl*> g_engines;
 class ProfiledWorker : public PoolWorker {
 public:
     ProfiledWorker(std::unique_ptr<LibreOfficeSession> session, WorkerProfile& profile)
-        : m_session(std::move(session)), m_profile(profile)
+        : m_session(std::move(session)), m_profile(profile),
+          m_output(profile.folder() + QStringLiteral("/output"))
     {
+        // What a worker of an earlier run left there, killed in the middle of a store.
+        QDir(m_output).removeRecursively();
+        QDir().mkpath(m_output);
     }
     qint64 processId() const override { return m_session->processId(); }
     void kill() override { m_session->kill(); }
@@ -45,10 +49,14 @@ public:
             m_profile.ended();
     }
     LibreOfficeSession& session() { return *m_session; }
+    // Where the worker stores a template before it is put in place: LibreOffice writes a
+    // temporary file of its own beside what it stores, which a kill would leave behind.
+    QString outputPath() const { return m_output + QStringLiteral("/template.tmp"); }
 
 private:
     std::unique_ptr<LibreOfficeSession> m_session;
     WorkerProfile& m_profile;
+    QString m_output;
 };
 
 LibreOfficeSession& sessionOf(PoolWorker& worker)
@@ -247,22 +255,26 @@ public:
             convertOnce(target, format);
             return;
         }
-        // Written beside the target under a temporary name, then put in place by the same
-        // rules as every template: the target is either the old file or a whole template.
-        const QString temporary = QString::fromStdString(temporaryPathBeside(target.toStdString()));
+        // Written in the worker's own folder, then put in place by the same rules as every
+        // template: the target is either the old file or a whole template, and nothing of
+        // the office's is ever left beside it.
         struct Cleanup {
             QString path;
+            QString targetFolder;
             ~Cleanup()
             {
-                QFile::remove(path);
-                sweepOfficeLockFiles(QFileInfo(path).absolutePath());
+                if (!path.isEmpty())
+                    QFile::remove(path);
+                sweepOfficeLockFiles(targetFolder);
             }
-        } cleanup{temporary};
+        } cleanup{QString(), QFileInfo(target).absolutePath()};
+        QString& temporary = cleanup.path;
         try {
             m_lease->run(QStringLiteral("converting"), [&](PoolWorker& worker) {
                 LibreOfficeSession& session = sessionOf(worker);
                 if (!session.hasDocument())
                     session.load(m_path, m_filter); // a new worker has lost it
+                temporary = static_cast<ProfiledWorker&>(worker).outputPath();
                 session.store(temporary, format, target);
             });
         } catch (const WorkerCrashed&) {
