@@ -2,7 +2,6 @@
 # and a virtual display in a temporary folder ($work), both gone when the script ends.
 #   wine_session          makes the prefix and starts Wine's server and services for the session
 #   wine_start            starts the display (DISPLAY is set), then the session
-#   wine_services         starts the server and services again after `wineserver -k`
 #   windows_path PATH     the name Wine's programs know PATH by (drive Z: is the Unix root)
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillore-wine.XXXXXX")
 export WINEPREFIX="$work/wine"
