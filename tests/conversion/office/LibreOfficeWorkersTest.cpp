@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "TestSeams.h"
@@ -100,6 +101,40 @@ QList<qint64> officesWith(const QByteArray& text)
     return found;
 }
 
+// Every name made in a folder (created or moved in) while it is watched, even for a moment.
+class NamesMade {
+public:
+    explicit NamesMade(const QString& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd < 0 || inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                          IN_CREATE | IN_MOVED_TO) < 0)
+            ADD_FAILURE() << "cannot watch " << folder.toStdString();
+    }
+    ~NamesMade()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    QStringList names()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        ssize_t length = 0;
+        while (m_fd >= 0 && (length = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    m_names << QFile::decodeName(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_names;
+    }
+
+private:
+    int m_fd;
+    QStringList m_names;
+};
+
 class LibreOfficeWorkersTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_engine = new LibreOfficeWorkers; }
@@ -162,6 +197,7 @@ TEST_F(LibreOfficeWorkersTest, ConvertsOurSamplesInOneWarmWorker)
     const QList<qint64> started = s_engine->workerProcesses();
     ASSERT_EQ(started.size(), 1);
 
+    NamesMade made(folder);
     QStringList expectedListing;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,9 +215,13 @@ TEST_F(LibreOfficeWorkersTest, ConvertsOurSamplesInOneWarmWorker)
         EXPECT_EQ(fileHash(source), hash) << "the document itself was changed";
         expectedListing << QFileInfo(source).fileName() << QFileInfo(path).fileName();
     }
-    // Sources and templates only: no temporary file is left behind.
+    // Sources and templates only: no temporary file is left behind, nor ever made there
+    // (a run killed at that moment would leave it).
     expectedListing.sort();
     EXPECT_EQ(listing(folder), expectedListing);
+    for (const QString& name : made.names())
+        EXPECT_TRUE(expectedListing.contains(name))
+            << "made beside the documents: " << name.toStdString();
     EXPECT_EQ(s_engine->workerProcesses(), started) << "a document started an office of its own";
 
     // The workers are Quillore's own: the running-instance check does not see them.
