@@ -36,11 +36,6 @@ void printError(const QString& text)
     writeText(stderr, QStringLiteral("quillore-cli: ") + text + QLatin1Char('\n'));
 }
 
-void printTo(std::FILE* out, const QString& text)
-{
-    writeText(out, text);
-}
-
 // The reports of one document's conversion, collected instead of shown.
 class CollectingSink : public ErrorReportSink {
 public:
@@ -374,7 +369,7 @@ int convertCommand(const CliOptions& options, const QStringList& unreadable)
     const QString reportFailure = report.finish();
     if (!reportFailure.isEmpty())
         summary.warnings << reportFailure;
-    printTo(stderr, summaryText(summary, options.quiet));
+    writeText(stderr, summaryText(summary, options.quiet));
 
     if (summary.interrupted)
         return exitcode::Interrupted;
@@ -403,7 +398,7 @@ int listCommand(const CliOptions& options, const QStringList& unreadable)
         }
         text += d.path + QLatin1Char('\n');
     }
-    printTo(stdout, text);
+    writeText(stdout, text);
     QString notes;
     for (const QString& line : summary.failures)
         notes += QStringLiteral("failed: ") + line + QLatin1Char('\n');
@@ -412,7 +407,7 @@ int listCommand(const CliOptions& options, const QStringList& unreadable)
     if (!options.quiet)
         for (const QString& line : summary.warnings)
             notes += QStringLiteral("warning: ") + line + QLatin1Char('\n');
-    printTo(stderr, notes);
+    writeText(stderr, notes);
     return summary.failed > 0 ? exitcode::SomeFailed : exitcode::Done;
 }
 
@@ -436,11 +431,11 @@ int checkCommand()
                        "macro-enabled packages, Word 97-2003 documents to .dotx, Word 2007+ "
                        "documents to .dot, other files)\n");
     if (!status.available) {
-        printTo(stdout,
-                QStringLiteral("office: none can be started%1\n%2\n%3%4")
-                    .arg(status.product.isEmpty() ? QString()
-                                                  : QStringLiteral(" (%1)").arg(status.product),
-                         status.reason, places, engines));
+        writeText(stdout,
+                  QStringLiteral("office: none can be started%1\n%2\n%3%4")
+                      .arg(status.product.isEmpty() ? QString()
+                                                    : QStringLiteral(" (%1)").arg(status.product),
+                           status.reason, places, engines));
         return exitcode::NoOffice;
     }
     QString text = QStringLiteral("office: %1").arg(status.product);
@@ -451,7 +446,7 @@ int checkCommand()
         text += QStringLiteral("note: %1 is open for this user; conversions run in an instance "
                                "of their own\n")
                     .arg(status.product);
-    printTo(stdout, text);
+    writeText(stdout, text);
     return exitcode::Done;
 }
 
@@ -467,10 +462,11 @@ int runCli(const QStringList& arguments, const QStringList& unreadable)
     const CliOptions& options = parsed.options;
     switch (options.command) {
     case Command::Help:
-        printTo(stdout, usageText());
+        writeText(stdout, usageText());
         return exitcode::Done;
     case Command::Version:
-        printTo(stdout, QStringLiteral("quillore-cli %1\n").arg(QStringLiteral(QUILLORE_VERSION)));
+        writeText(stdout,
+                  QStringLiteral("quillore-cli %1\n").arg(QStringLiteral(QUILLORE_VERSION)));
         return exitcode::Done;
     case Command::Check:
         return checkCommand();

@@ -21,11 +21,6 @@ QString duration(double seconds)
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-void put(std::FILE* out, const QString& text)
-{
-    writeText(out, text);
-}
-
 } // namespace
 
 std::optional<double> estimateSecondsLeft(const EngineTally& native, const EngineTally& office,
@@ -87,10 +82,10 @@ void Progress::started(const QString& path)
 void Progress::printLine(const QString& text)
 {
     if (m_barShown) {
-        put(m_out, QStringLiteral("\r\033[K"));
+        writeText(m_out, QStringLiteral("\r\033[K"));
         m_barShown = false;
     }
-    put(m_out, text + QLatin1Char('\n'));
+    writeText(m_out, text + QLatin1Char('\n'));
 }
 
 void Progress::finished(const DocumentResult& result)
@@ -180,7 +175,7 @@ void Progress::drawBar()
             current = QStringLiteral("...") + current.right(room - 3);
         text += current;
     }
-    put(m_out, QStringLiteral("\r\033[K") + text.left(columns - 1));
+    writeText(m_out, QStringLiteral("\r\033[K") + text.left(columns - 1));
     m_barShown = true;
 }
 
@@ -188,7 +183,7 @@ void Progress::end()
 {
     std::lock_guard lock(m_mutex);
     if (m_barShown)
-        put(m_out, QStringLiteral("\r\033[K"));
+        writeText(m_out, QStringLiteral("\r\033[K"));
     m_barShown = false;
 }
 
